@@ -1,0 +1,188 @@
+// The stand-in for the suite's host application: opens its own database connection, leaves the
+// connection parameters for the module in KORVA.KORVA_SESSION, loads the module from its own
+// folder and calls its exports.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <unistd.h>
+
+#include <libpq-fe.h>
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+
+namespace {
+
+using ConnPtr = std::unique_ptr<PGconn, decltype(&PQfinish)>;
+using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+using DBSyncFn = void (*)(void*, void*, void*);
+using ExFProducaoFn = void (*)(void*, bool);
+using LibExitFn = void (*)();
+
+enum ExitCode { kOk = 0, kUsage = 1, kConnection = 2, kSchema = 3, kModule = 4 };
+
+[[noreturn]] void fail(ExitCode code, const QString& line) {
+    std::fprintf(stderr, "host: %s\n", line.toUtf8().constData());
+    std::exit(code);
+}
+
+QString firstLine(const char* text) { return QString::fromUtf8(text).section(u'\n', 0, 0).trimmed(); }
+
+bool hasPassword(const QByteArray& conninfo) {
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &error);
+    if (!options) {
+        PQfreemem(error);
+        return false;
+    }
+    bool found = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) found = true;
+    }
+    PQconninfoFree(options);
+    return found;
+}
+
+// A conninfo value in single quotes, as libpq reads them.
+QString quoted(const char* value) {
+    QString v = QString::fromUtf8(value ? value : "");
+    v.replace(u'\\', QStringLiteral("\\\\")).replace(u'\'', QStringLiteral("\\'"));
+    return u'\'' + v + u'\'';
+}
+
+ResultPtr exec(PGconn* conn, const char* sql, std::initializer_list<QByteArray> params = {}) {
+    std::vector<const char*> values;
+    for (const QByteArray& p : params) values.push_back(p.constData());
+    return ResultPtr(PQexecParams(conn, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
+                     &PQclear);
+}
+
+bool ok(const ResultPtr& r) {
+    const ExecStatusType s = PQresultStatus(r.get());
+    return s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK;
+}
+
+QString errorOf(const ResultPtr& r) {
+    const char* primary = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+    return primary ? QString::fromUtf8(primary) : firstLine(PQresultErrorMessage(r.get()));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // Without a display Qt would abort: run offscreen instead.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    // Qt warns on every start without a runtime folder; give it the one it would pick, quietly.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QString runtime = QDir::tempPath() + QStringLiteral("/runtime-") + QString::number(getuid());
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("korva-host"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Host of the automated production station."));
+    parser.addHelpOption();
+    const QCommandLineOption dbOption(
+        QStringLiteral("db"),
+        QStringLiteral("PostgreSQL URI or connection string, without password (default: the PG* variables)."),
+        QStringLiteral("conninfo"));
+    const QCommandLineOption passwordFileOption(QStringLiteral("password-file"),
+                                                QStringLiteral("File whose first line is the password."),
+                                                QStringLiteral("path"));
+    const QCommandLineOption languageOption(QStringLiteral("language"),
+                                            QStringLiteral("Interface language: 1 Portuguese, 2 Spanish, 3 English."),
+                                            QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption companyOption(QStringLiteral("company"), QStringLiteral("Default company code."),
+                                           QStringLiteral("code"), QStringLiteral("1"));
+    const QCommandLineOption noStationOption(QStringLiteral("no-station"),
+                                             QStringLiteral("Hand over the connection and exit without the station."));
+    parser.addOptions({dbOption, passwordFileOption, languageOption, companyOption, noStationOption});
+    parser.process(app);
+
+    const QByteArray conninfo = parser.value(dbOption).toUtf8();
+    if (hasPassword(conninfo)) {
+        fail(kUsage, QStringLiteral("a password on the command line is refused: use PGPASSWORD, the password file "
+                                    "(~/.pgpass) or --password-file"));
+    }
+    QByteArray password;
+    if (parser.isSet(passwordFileOption)) {
+        QFile file(parser.value(passwordFileOption));
+        if (!file.open(QIODevice::ReadOnly)) {
+            fail(kUsage, QStringLiteral("cannot read the password file %1").arg(file.fileName()));
+        }
+        password = file.readLine().trimmed();
+    }
+
+    std::vector<const char*> keys{"dbname", "application_name"};
+    std::vector<const char*> values{conninfo.constData(), "korva-host"};
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    ConnPtr conn(PQconnectdbParams(keys.data(), values.data(), 1), &PQfinish);
+    password.fill('\0');
+    if (PQstatus(conn.get()) != CONNECTION_OK) {
+        fail(kConnection, QStringLiteral("cannot connect to the database: %1").arg(firstLine(PQerrorMessage(conn.get()))));
+    }
+
+    // The suite's host prepares its own session before handing it over.
+    const QByteArray company = parser.value(companyOption).toUtf8();
+    for (const auto& [sql, params] : std::vector<std::pair<const char*, std::vector<QByteArray>>>{
+             {"select korva.set_nls_parameters()", {}},
+             {"select korva.pkg_korva_set_empresa($1)", {company}},
+             {"delete from korva.korva_session where name like '*BDE*%'", {}}}) {
+        std::vector<const char*> v;
+        for (const QByteArray& p : params) v.push_back(p.constData());
+        ResultPtr r(PQexecParams(conn.get(), sql, int(v.size()), nullptr, v.data(), nullptr, nullptr, 0), &PQclear);
+        if (!ok(r)) {
+            fail(kSchema, QStringLiteral("the plant database schema is missing or incomplete in database \"%1\" "
+                                         "(apply plantdb/apply): %2")
+                              .arg(QString::fromUtf8(PQdb(conn.get())), errorOf(r)));
+        }
+    }
+
+    // The module's own connection, if it ever needs one, reaches the same server the same way.
+    const QString server = QStringLiteral("host=%1 port=%2 dbname=%3")
+                               .arg(quoted(PQhost(conn.get())), quoted(PQport(conn.get())), quoted(PQdb(conn.get())));
+    const std::vector<std::pair<QString, QString>> rows{
+        {QStringLiteral("SERVER NAME"), server},
+        {QStringLiteral("USER NAME"), QString::fromUtf8(PQuser(conn.get()))},
+        {QStringLiteral("LANGUAGE"), parser.value(languageOption)},
+        {QStringLiteral("DEFAULT COMPANY"), parser.value(companyOption)},
+    };
+    int order = 1;
+    for (const auto& [name, value] : rows) {
+        ResultPtr r = exec(conn.get(), "insert into korva.korva_session(name, c_value, n_value) values ($1, $2, $3)",
+                           {(QStringLiteral("*BDE*") + name).toUtf8(), value.toUtf8(), QByteArray::number(order++)});
+        if (!ok(r)) fail(kSchema, QStringLiteral("cannot leave the session parameters: %1").arg(errorOf(r)));
+    }
+
+    QLibrary module(QCoreApplication::applicationDirPath() + QStringLiteral("/producaoautomatizada"));
+    if (!module.load()) fail(kModule, QStringLiteral("cannot load the module: %1").arg(module.errorString()));
+    auto dbSync = reinterpret_cast<DBSyncFn>(module.resolve("DBSync"));
+    auto libExit = reinterpret_cast<LibExitFn>(module.resolve("LibExit"));
+    auto openStation = reinterpret_cast<ExFProducaoFn>(module.resolve("Ex_F_ProducaoAutomatizada"));
+    if (!dbSync || !libExit) fail(kModule, QStringLiteral("the module lacks DBSync or LibExit"));
+
+    dbSync(nullptr, conn.get(), nullptr);
+    std::fprintf(stderr, "host: module connected to database \"%s\" as %s\n", PQdb(conn.get()), PQuser(conn.get()));
+
+    if (openStation && !parser.isSet(noStationOption)) openStation(nullptr, true);
+
+    libExit();
+    module.unload();
+    return kOk;
+}

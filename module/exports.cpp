@@ -1,0 +1,32 @@
+// The module's C entry points: nothing may cross them but their arguments.
+#include <QtGlobal>
+
+#include "ProducaoAutomatizada.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WidgetMessageSink.h"
+
+namespace {
+
+struct InicioCarga {
+    InicioCarga() noexcept {
+        ui::guarded([] {
+            ui::installDefaultMessageSink();
+            modulo::IniciarModulo();
+        });
+    }
+} g_inicioCarga;
+
+}  // namespace
+
+extern "C" {
+
+Q_DECL_EXPORT void DBSync(void* /*ignored*/, void* handle, void* /*ignored*/) noexcept {
+    ui::guarded([handle] { modulo::SincronizarBanco(static_cast<pg_conn*>(handle)); });
+}
+
+Q_DECL_EXPORT void LibExit() noexcept {
+    ui::guarded([] { modulo::FinalizarModulo(); });
+    ui::installMessageSink(nullptr);
+}
+
+}  // extern "C"

@@ -1,0 +1,34 @@
+-- Schemas of the plant database, the suite's role and Oracle's one-row table.
+
+DO $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'korva_user') THEN
+        CREATE ROLE korva_user NOLOGIN;
+    END IF;
+END
+$$;
+
+CREATE SCHEMA IF NOT EXISTS korva;
+CREATE SCHEMA IF NOT EXISTS korva_pcp;
+CREATE SCHEMA IF NOT EXISTS korva_ven;
+CREATE SCHEMA IF NOT EXISTS korva_fis;
+CREATE SCHEMA IF NOT EXISTS korva_mat;
+CREATE SCHEMA IF NOT EXISTS korva_pec;
+
+-- Oracle's DUAL, so that "select ... from dual" reads as it always did.
+CREATE OR REPLACE VIEW public.dual AS SELECT 'X'::varchar(1) AS dummy;
+GRANT SELECT ON public.dual TO PUBLIC;
+
+-- The suite's privileges belong to korva_user; every object created later by the installer gets them.
+DO $$
+DECLARE
+    s text;
+BEGIN
+    FOREACH s IN ARRAY ARRAY['korva', 'korva_pcp', 'korva_ven', 'korva_fis', 'korva_mat', 'korva_pec'] LOOP
+        EXECUTE format('GRANT USAGE ON SCHEMA %I TO korva_user', s);
+        EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT SELECT, INSERT, UPDATE, DELETE ON TABLES TO korva_user', s);
+        EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT USAGE, SELECT, UPDATE ON SEQUENCES TO korva_user', s);
+        EXECUTE format('ALTER DEFAULT PRIVILEGES IN SCHEMA %I GRANT EXECUTE ON FUNCTIONS TO korva_user', s);
+    END LOOP;
+END
+$$;

@@ -1,0 +1,6 @@
+#include "Formats.h"
+
+FormatSettings& formatSettings() {
+    static FormatSettings settings;
+    return settings;
+}

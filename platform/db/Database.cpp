@@ -1,0 +1,258 @@
+#include "Database.h"
+
+#include <libpq-fe.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QLocale>
+
+#include "DbError.h"
+#include "ResultSet.h"
+
+namespace db {
+
+namespace {
+
+// PostgreSQL type oids of the bind values (pg_type.dat).
+constexpr Oid kOidBool = 16;
+constexpr Oid kOidBytea = 17;
+constexpr Oid kOidInt8 = 20;
+constexpr Oid kOidDate = 1082;
+constexpr Oid kOidTimestamp = 1114;
+constexpr Oid kOidNumeric = 1700;
+
+Oid oidOf(ParamType type) {
+    switch (type) {
+        case ParamType::Integer: return kOidInt8;
+        // numeric keeps index use on the NUMBER-like key columns and converts to any number type.
+        case ParamType::Real: return kOidNumeric;
+        case ParamType::Date: return kOidDate;
+        case ParamType::DateTime: return kOidTimestamp;
+        case ParamType::Boolean: return kOidBool;
+        case ParamType::Bytes: return kOidBytea;
+        // Text travels untyped so the server converts it to the type the statement needs.
+        case ParamType::Text:
+        case ParamType::Unknown: return 0;
+    }
+    return 0;
+}
+
+QByteArray wireText(const BoundValue& v) {
+    switch (v.type) {
+        case ParamType::Integer: return QByteArray::number(v.value.toLongLong());
+        case ParamType::Real: {
+            const double d = v.value.toDouble();
+            if (std::isnan(d)) return "NaN";
+            if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+            return QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        }
+        case ParamType::Date: return v.value.toDate().toString(Qt::ISODate).toUtf8();
+        case ParamType::DateTime: return v.value.toDateTime().toString(u"yyyy-MM-dd'T'HH:mm:ss.zzz").toUtf8();
+        case ParamType::Boolean: return v.value.toBool() ? "t" : "f";
+        case ParamType::Bytes: return v.value.toByteArray();
+        case ParamType::Text:
+        case ParamType::Unknown: return v.value.toString().toUtf8();
+    }
+    return {};
+}
+
+QString firstLine(const char* text) {
+    return QString::fromUtf8(text).trimmed();
+}
+
+struct Registry {
+    std::mutex mutex;
+    std::vector<Database*> databases;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+}  // namespace
+
+Database::Database(QString databaseName) : m_name(std::move(databaseName)) {}
+
+Database::~Database() {
+    unregisterDatabase(this);
+    if (m_owned && m_conn) PQfinish(m_conn);
+}
+
+void Database::adoptHandle(pg_conn* handle) {
+    std::lock_guard lock(m_mutex);
+    if (m_owned && m_conn) PQfinish(m_conn);
+    m_conn = handle;
+    m_owned = false;
+}
+
+void Database::detachHandle() { close(); }
+
+pg_conn* Database::handle() const {
+    std::lock_guard lock(m_mutex);
+    return m_conn;
+}
+
+bool Database::connected() const {
+    std::lock_guard lock(m_mutex);
+    return m_conn != nullptr;
+}
+
+bool Database::ownsConnection() const {
+    std::lock_guard lock(m_mutex);
+    return m_conn && m_owned;
+}
+
+QStringList Database::params() const {
+    std::lock_guard lock(m_mutex);
+    return m_params;
+}
+
+void Database::setParams(const QStringList& lines) {
+    std::lock_guard lock(m_mutex);
+    if (m_conn) throw Error(QStringLiteral("Cannot change the parameters of %1 while it is connected").arg(m_name));
+    m_params.clear();
+    for (const QString& line : lines) {
+        if (!line.isEmpty()) m_params.append(line);
+    }
+}
+
+QString Database::param(const QString& name) const {
+    std::lock_guard lock(m_mutex);
+    for (const QString& line : m_params) {
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq >= 0 && QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0) return line.mid(eq + 1);
+    }
+    return {};
+}
+
+void Database::setAfterConnect(AfterConnect callback) {
+    std::lock_guard lock(m_mutex);
+    m_afterConnect = std::move(callback);
+}
+
+void Database::open() {
+    std::lock_guard lock(m_mutex);
+    if (!m_conn) openLocked();
+}
+
+void Database::close() {
+    std::lock_guard lock(m_mutex);
+    if (m_owned && m_conn) PQfinish(m_conn);
+    m_conn = nullptr;
+    m_owned = false;
+}
+
+void Database::openLocked() {
+    // SERVER NAME is a libpq connection string or URI; empty values fall back to libpq's
+    // environment (PGHOST, PGPASSWORD, the password file).
+    const QByteArray server = param(QStringLiteral("SERVER NAME")).toUtf8();
+    const QByteArray user = param(QStringLiteral("USER NAME")).toUtf8();
+    const QByteArray password = param(QStringLiteral("PASSWORD")).toUtf8();
+    std::vector<const char*> keys;
+    std::vector<const char*> values;
+    if (!server.isEmpty()) {
+        keys.push_back("dbname");
+        values.push_back(server.constData());
+    }
+    if (!user.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(user.constData());
+    }
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(password.constData());
+    }
+    keys.push_back("application_name");
+    values.push_back("producaoautomatizada");
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString message = firstLine(PQerrorMessage(conn));
+        PQfinish(conn);
+        throw Error(QStringLiteral("Não foi possível conectar ao banco de dados %1: %2").arg(m_name, message));
+    }
+    m_conn = conn;
+    m_owned = true;
+    if (m_afterConnect && !m_connecting) {
+        m_connecting = true;
+        try {
+            m_afterConnect(*this);
+        } catch (...) {
+            m_connecting = false;
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            m_owned = false;
+            throw;
+        }
+        m_connecting = false;
+    }
+}
+
+std::shared_ptr<const ResultSet> Database::execute(const QString& statement, const std::vector<BoundValue>& values) {
+    std::vector<QByteArray> texts;
+    std::vector<Oid> types;
+    std::vector<const char*> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    texts.reserve(values.size());
+    for (const BoundValue& v : values) {
+        const bool isNull = v.value.isNull();
+        texts.push_back(isNull ? QByteArray() : wireText(v));
+        types.push_back(oidOf(v.type));
+        formats.push_back(v.type == ParamType::Bytes ? 1 : 0);
+        lengths.push_back(int(texts.back().size()));
+    }
+    for (size_t k = 0; k < values.size(); ++k) {
+        pointers.push_back(values[k].value.isNull() ? nullptr : texts[k].constData());
+    }
+    const QByteArray sql = statement.toUtf8();
+
+    std::lock_guard lock(m_mutex);
+    if (!m_conn) openLocked();
+    PGresult* result = PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(), pointers.data(),
+                                    lengths.data(), formats.data(), 0);
+    const ExecStatusType status = PQresultStatus(result);
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
+        const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
+        const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+        QString message = primary ? QString::fromUtf8(primary) : firstLine(PQerrorMessage(m_conn));
+        if (message.isEmpty()) message = QStringLiteral("Falha na execução do comando no banco de dados");
+        const QString sqlState = state ? QString::fromLatin1(state) : QString();
+        PQclear(result);
+        throw Error(message, sqlState, statement);
+    }
+    return std::make_shared<const ResultSet>(result);
+}
+
+void registerDatabase(Database* database) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.databases.push_back(database);
+}
+
+void unregisterDatabase(Database* database) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    std::erase(r.databases, database);
+}
+
+Database* findDatabase(const QString& name) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    for (Database* d : r.databases) {
+        if (d->databaseName().compare(name, Qt::CaseInsensitive) == 0) return d;
+    }
+    return nullptr;
+}
+
+Database& database(const QString& name) {
+    Database* d = findDatabase(name);
+    if (!d) throw Error(QStringLiteral("Banco de dados \"%1\" não encontrado").arg(name));
+    return *d;
+}
+
+}  // namespace db

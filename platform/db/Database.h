@@ -1,0 +1,85 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+struct pg_conn;
+
+namespace db {
+
+class ResultSet;
+
+/// How a bind value travels to the server.
+enum class ParamType { Unknown, Text, Integer, Real, Date, DateTime, Boolean, Bytes };
+
+struct BoundValue {
+    ParamType type = ParamType::Unknown;
+    QVariant value;  ///< null QVariant sends SQL NULL
+};
+
+/// A named database connection: adopts a connection handle it does not own, or opens one of its own
+/// from its parameter list ("NAME=VALUE" lines) when a statement runs while it holds none.
+/// Statements from several threads are serialised on the one connection.
+class Database {
+public:
+    using AfterConnect = std::function<void(Database&)>;
+
+    explicit Database(QString databaseName);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    QString databaseName() const { return m_name; }
+
+    /// Takes a `PGconn*` that stays the caller's: it is never closed here.
+    void adoptHandle(pg_conn* handle);
+    /// Forgets an adopted handle; closes an own connection.
+    void detachHandle();
+    pg_conn* handle() const;
+    bool connected() const;
+    bool ownsConnection() const;
+
+    QStringList params() const;
+    /// Replaces the whole parameter list; refused while a connection is attached.
+    void setParams(const QStringList& lines);
+    /// Value of one parameter, names matched without regard to case; empty when missing.
+    QString param(const QString& name) const;
+
+    /// Runs on every connection the database opens itself (never on an adopted handle).
+    void setAfterConnect(AfterConnect callback);
+
+    /// Opens an own connection unless one is attached.
+    void open();
+    /// Closes an own connection or forgets an adopted handle.
+    void close();
+
+    /// Runs one statement with `$n` placeholders; throws db::Error with the server's message.
+    std::shared_ptr<const ResultSet> execute(const QString& statement, const std::vector<BoundValue>& values);
+
+private:
+    void openLocked();
+
+    QString m_name;
+    mutable std::recursive_mutex m_mutex;
+    pg_conn* m_conn = nullptr;
+    bool m_owned = false;
+    bool m_connecting = false;
+    QStringList m_params;
+    AfterConnect m_afterConnect;
+};
+
+/// Makes a database reachable by its name (matched without regard to case).
+void registerDatabase(Database* database);
+void unregisterDatabase(Database* database);
+/// The database registered under the name, or nullptr.
+Database* findDatabase(const QString& name);
+/// Like findDatabase, but throws db::Error when no database has that name.
+Database& database(const QString& name);
+
+}  // namespace db

@@ -1,0 +1,146 @@
+#include <libpq-fe.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include "TestDatabase.h"
+#include "module/ProducaoAutomatizada.h"
+#include "module/U_Datamodule_Library.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+const char* const kRelogio = "Data/hora do servidor é muito diferente do computador local.";
+
+QString translated() { return QCoreApplication::translate("ProducaoAutomatizada", kRelogio); }
+
+class DataModuleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_plant = std::make_unique<TestDatabase>(); }
+    static void TearDownTestSuite() { s_plant.reset(); }
+
+    void SetUp() override { modulo::IniciarModulo(); }
+    void TearDown() override { modulo::FinalizarModulo(); }
+
+    static TestDatabase& plant() { return *s_plant; }
+    static TDataModule_Library& dm() { return *DataModule_Library; }
+
+    static QString one(const QString& sql) {
+        db::Query q(QStringLiteral("Data_Base"));
+        q.setSql(sql);
+        q.open();
+        return q.fieldByName(q.fieldNames().first()).asString();
+    }
+
+    static void leaveParameters(PGconn* conn, const QList<QPair<QString, QString>>& rows,
+                                const QList<double>& order) {
+        for (int i = 0; i < rows.size(); ++i) {
+            TestDatabase::query(conn, QStringLiteral("insert into korva.korva_session (name, c_value, n_value) "
+                                                     "values ('%1', '%2', %3)")
+                                          .arg(rows[i].first, rows[i].second)
+                                          .arg(order[i]));
+        }
+    }
+
+    static inline std::unique_ptr<TestDatabase> s_plant;
+};
+
+TEST_F(DataModuleTest, OwnConnectionTakesRoleSettingsAndDefaultCompany) {
+    struct Case {
+        QStringList extra;
+        int company;
+    };
+    for (const Case& c : {Case{{"DEFAULT COMPANY=7"}, 7}, Case{{"DEFAULT COMPANY=x"}, 1}, Case{{}, 1}}) {
+        dm().Database1.close();
+        dm().Database1.setParams(QStringList{QStringLiteral("SERVER NAME=") + plant().conninfo()} + c.extra);
+        EXPECT_EQ(dm().EmpresaAtual().toInt(), c.company) << c.extra.join(',').toStdString();
+        EXPECT_TRUE(dm().Database1.ownsConnection());
+        EXPECT_EQ(one("select current_user as u"), QStringLiteral("korva_user"));
+        EXPECT_EQ(one("select current_setting('datestyle') as d"), QStringLiteral("ISO, DMY"));
+    }
+}
+
+TEST_F(DataModuleTest, AdoptingAHandleRunsNoPreparation) {
+    PGconn* conn = plant().connect();
+    dm().Database1.adoptHandle(conn);
+    EXPECT_EQ(one("select current_user as u"), QStringLiteral("postgres"));
+    EXPECT_EQ(one("select current_setting('datestyle') as d"), QStringLiteral("ISO, MDY"));
+    EXPECT_EQ(one("select coalesce(korva.pkg_korva_get_empresa()::text, 'nenhuma') as e"), QStringLiteral("nenhuma"));
+    dm().SetEmpresa(3);
+    EXPECT_EQ(dm().EmpresaAtual().toInt(), 3);
+    EXPECT_EQ(dm().EmpresaAtual().metaType().id(), QMetaType::Int);
+}
+
+TEST_F(DataModuleTest, LanguagesSwitchTheModuleTexts) {
+    struct Case {
+        int requested;
+        int active;
+        QString text;
+    };
+    for (const Case& c : {Case{3, 3, "Server date/time is very different from the local computer."},
+                          Case{2, 2, "La fecha/hora del servidor es muy diferente a la del ordenador local."},
+                          Case{1, 1, QString::fromUtf8(kRelogio)}, Case{9, 1, QString::fromUtf8(kRelogio)}}) {
+        dm().siLangDispatcher_Main.SetActiveLanguage(c.requested);
+        EXPECT_EQ(dm().siLangDispatcher_Main.ActiveLanguage(), c.active);
+        EXPECT_EQ(translated(), c.text);
+    }
+}
+
+TEST_F(DataModuleTest, GridTranslationFileBesideTheExecutable) {
+    EXPECT_FALSE(dm().localizerActive());  // no file: created without error
+    const QString path = QCoreApplication::applicationDirPath() + "/traducaodevexpress.ini";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+        file.write("[Portuguese (Brazil)]\nCancel=Cancelar\n[English]\nCancel=Cancel it\n");
+    }
+    modulo::FinalizarModulo();
+    modulo::IniciarModulo();
+    QFile::remove(path);
+    EXPECT_TRUE(dm().localizerActive());
+    EXPECT_EQ(QCoreApplication::translate("QDialogButtonBox", "Cancel"), QStringLiteral("Cancelar"));
+}
+
+TEST_F(DataModuleTest, DBSyncAdoptsHandleAndReplacesParameters) {
+    PGconn* conn = plant().connect();
+    leaveParameters(conn,
+                    {{"*BDE*LANGUAGE", "2"}, {"*BDE*USER NAME", "abc"}, {"OUTRO", "fica"},
+                     {"*BDE*SERVER NAME", "host=x"}, {"*BDE*DEFAULT COMPANY", "7"}},
+                    {3, 1, 0, 2, 4});
+    modulo::SincronizarBanco(conn);
+    EXPECT_EQ(dm().Database1.handle(), conn);
+    EXPECT_FALSE(dm().Database1.ownsConnection());
+    EXPECT_EQ(dm().Database1.params(),
+              (QStringList{"USER NAME=abc", "SERVER NAME=host=x", "LANGUAGE=2", "DEFAULT COMPANY=7"}));
+    EXPECT_EQ(dm().siLangDispatcher_Main.ActiveLanguage(), 2);
+    EXPECT_EQ(TestDatabase::query(conn, "select name from korva.korva_session order by name"), QStringList{"OUTRO"});
+    // The handle is still the host's: adopting it ran no preparation.
+    EXPECT_EQ(one("select current_user as u"), QStringLiteral("postgres"));
+}
+
+TEST_F(DataModuleTest, DBSyncLanguageDefaultsToPortuguese) {
+    for (const QString& language : {QStringLiteral("x"), QString()}) {
+        PGconn* conn = plant().connect();
+        if (!language.isNull()) leaveParameters(conn, {{"*BDE*LANGUAGE", language}}, {1});
+        dm().siLangDispatcher_Main.SetActiveLanguage(3);
+        modulo::SincronizarBanco(conn);
+        EXPECT_EQ(dm().siLangDispatcher_Main.ActiveLanguage(), 1);
+        EXPECT_EQ(translated(), QString::fromUtf8(kRelogio));
+    }
+    // No rows at all: an empty parameter list and a usable connection.
+    EXPECT_TRUE(dm().Database1.params().isEmpty());
+    EXPECT_EQ(one("select 1 as um"), QStringLiteral("1"));
+}
+
+TEST_F(DataModuleTest, ServerClockFollowsTheSessionsOffset) {
+    dm().Database1.adoptHandle(plant().connect());
+    const QDateTime now = QDateTime::currentDateTime();
+    EXPECT_LE(qAbs(DataHoraServidor().secsTo(now)), 5);
+    one("select set_config('korva.deslocamento_relogio', '3 hours 1 minute', false) as s");
+    EXPECT_NEAR(DataHoraServidor().secsTo(now), -(3 * 3600 + 60), 5);
+    EXPECT_EQ(DataHoraServidor().time().msec(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include <libpq-fe.h>
+
+#include <gtest/gtest.h>
+
+#include "TestDatabase.h"
+#include "platform/db/DbError.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+class DatabaseTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { s_plant = std::make_unique<TestDatabase>(); }
+    static void TearDownTestSuite() { s_plant.reset(); }
+    static TestDatabase& plant() { return *s_plant; }
+
+    static QString one(const QString& database, const QString& sql) {
+        db::Query q(database);
+        q.setSql(sql);
+        q.open();
+        return q.fieldByName(q.fieldNames().first()).asString();
+    }
+
+    static inline std::unique_ptr<TestDatabase> s_plant;
+};
+
+TEST_F(DatabaseTest, AdoptedHandleIsNeverClosed) {
+    PGconn* conn = plant().connect();
+    {
+        db::Database d(QStringLiteral("Adotado"));
+        db::registerDatabase(&d);
+        d.adoptHandle(conn);
+        EXPECT_TRUE(d.connected());
+        EXPECT_FALSE(d.ownsConnection());
+        EXPECT_EQ(one("adotado", "select 5 as cinco"), QStringLiteral("5"));
+        d.detachHandle();
+        EXPECT_FALSE(d.connected());
+        EXPECT_EQ(PQstatus(conn), CONNECTION_OK);
+        d.adoptHandle(conn);
+    }  // destroyed while holding the handle
+    ASSERT_EQ(PQstatus(conn), CONNECTION_OK);
+    EXPECT_EQ(TestDatabase::query(conn, "select 1"), QStringList{"1"});
+}
+
+TEST_F(DatabaseTest, ParametersReplacedOnlyWhileDetached) {
+    PGconn* conn = plant().connect();
+    db::Database d(QStringLiteral("Parametros"));
+    d.setParams({"USER NAME=operador", "", "LANGUAGE=2"});
+    EXPECT_EQ(d.params(), (QStringList{"USER NAME=operador", "LANGUAGE=2"}));
+    EXPECT_EQ(d.param("language"), QStringLiteral("2"));
+    EXPECT_EQ(d.param("User Name"), QStringLiteral("operador"));
+    EXPECT_EQ(d.param("PASSWORD"), QString());
+    d.adoptHandle(conn);
+    EXPECT_THROW(d.setParams({"LANGUAGE=3"}), db::Error);
+    EXPECT_EQ(d.param("LANGUAGE"), QStringLiteral("2"));
+    d.detachHandle();
+    d.setParams({"LANGUAGE=3"});
+    EXPECT_EQ(d.params(), QStringList{"LANGUAGE=3"});
+}
+
+TEST_F(DatabaseTest, OpensOwnConnectionFromParametersAndPreparesIt) {
+    db::Database d(QStringLiteral("Proprio"));
+    db::registerDatabase(&d);
+    d.setParams({QStringLiteral("SERVER NAME=") + plant().conninfo(), "DEFAULT COMPANY=1"});
+    int prepared = 0;
+    d.setAfterConnect([&](db::Database& sender) {
+        ++prepared;
+        EXPECT_EQ(&sender, &d);
+        // The preparation runs statements on the connection being opened.
+        db::Query q(QStringLiteral("PROPRIO"));
+        q.setSql("select set_config('application_name', 'preparada', false)");
+        q.execSql();
+    });
+    EXPECT_FALSE(d.connected());
+    EXPECT_EQ(one("proprio", "select current_setting('application_name') as a"), QStringLiteral("preparada"));
+    EXPECT_TRUE(d.ownsConnection());
+    EXPECT_EQ(one("proprio", "select current_database() as d"), plant().name());
+    EXPECT_EQ(prepared, 1);
+    d.close();
+    EXPECT_FALSE(d.connected());
+}
+
+TEST_F(DatabaseTest, FailedPreparationFailsTheQueryAndLeavesNoConnection) {
+    db::Database d(QStringLiteral("Falha"));
+    db::registerDatabase(&d);
+    d.setParams({QStringLiteral("SERVER NAME=") + plant().conninfo()});
+    d.setAfterConnect([](db::Database&) {
+        db::Query q(QStringLiteral("Falha"));
+        q.setSql("select korva.procedimento_inexistente()");
+        q.execSql();
+    });
+    db::Query q(QStringLiteral("Falha"));
+    q.setSql("select 1");
+    EXPECT_THROW(q.open(), db::Error);
+    EXPECT_FALSE(d.connected());
+}
+
+TEST_F(DatabaseTest, UnreachableServerIsAClearError) {
+    db::Database d(QStringLiteral("Inalcancavel"));
+    db::registerDatabase(&d);
+    d.setParams({"SERVER NAME=host=127.0.0.1 port=1 connect_timeout=2 dbname=nada"});
+    db::Query q(QStringLiteral("Inalcancavel"));
+    q.setSql("select 1");
+    try {
+        q.open();
+        FAIL() << "connected";
+    } catch (const db::Error& e) {
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Não foi possível conectar ao banco de dados Inalcancavel")))
+            << e.message().toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+// One QApplication for the whole test program, offscreen, with operator messages recorded so
+// that no test ever blocks on a dialog.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "MessageRecorder.h"
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ui::installMessageSink(&MessageRecorder::instance());
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
