@@ -140,19 +140,17 @@ int main(int argc, char* argv[]) {
 
     // The suite's host prepares its own session before handing it over.
     const QByteArray company = parser.value(companyOption).toUtf8();
-    for (const auto& [sql, params] : std::vector<std::pair<const char*, std::vector<QByteArray>>>{
-             {"select korva.set_nls_parameters()", {}},
-             {"select korva.pkg_korva_set_empresa($1)", {company}},
-             {"delete from korva.korva_session where name like '*BDE*%'", {}}}) {
-        std::vector<const char*> v;
-        for (const QByteArray& p : params) v.push_back(p.constData());
-        ResultPtr r(PQexecParams(conn.get(), sql, int(v.size()), nullptr, v.data(), nullptr, nullptr, 0), &PQclear);
+    const auto prepare = [&](const char* sql, std::initializer_list<QByteArray> params) {
+        const ResultPtr r = exec(conn.get(), sql, params);
         if (!ok(r)) {
             fail(kSchema, QStringLiteral("the plant database schema is missing or incomplete in database \"%1\" "
                                          "(apply plantdb/apply): %2")
                               .arg(QString::fromUtf8(PQdb(conn.get())), errorOf(r)));
         }
-    }
+    };
+    prepare("select korva.set_nls_parameters()", {});
+    prepare("select korva.pkg_korva_set_empresa($1)", {company});
+    prepare("delete from korva.korva_session where name like '*BDE*%'", {});
 
     // The module's own connection, if it ever needs one, reaches the same server the same way.
     const QString server = QStringLiteral("host=%1 port=%2 dbname=%3")
