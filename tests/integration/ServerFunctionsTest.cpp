@@ -1,0 +1,224 @@
+// The plant database's server functions, each against a table of cases.
+#include <libpq-fe.h>
+
+#include <gtest/gtest.h>
+
+#include "DbTest.h"
+#include "PlantBuilder.h"
+
+namespace {
+
+class ServerFunctionsTest : public DbTest {
+protected:
+    static void SetUpTestSuite() {
+        DbTest::SetUpTestSuite();
+        PlantBuilder b(plant());
+        b.empresa({});
+        b.linha({});
+        b.produto({.sequencial = 100, .pesoEmbalagem = 0.85, .pesoPorPeca = 0.01});
+        b.produto({.sequencial = 101, .codigo = 101020, .pesoEmbalagem = 0.3});
+    }
+
+    static QString one(const QString& sql) {
+        const QVariant v = plant().scalar(sql);
+        return v.isNull() ? QStringLiteral("<null>") : v.toString();
+    }
+};
+
+TEST_F(ServerFunctionsTest, MensagemErro) {
+    plant().exec("create table korva.teste_erro (id int primary key, nome varchar(5) not null, "
+                 "pai int references korva.teste_erro, constraint ck_teste_nome check (nome <> 'x'))");
+    plant().exec("insert into korva.teste_erro values (1, 'a', null), (2, 'b', 1)");
+    plant().exec("insert into korva.mensagem_restricao values ('ck_teste_nome', 'O nome x é reservado.')");
+    struct Case {
+        QString raw;
+        QString shown;
+    };
+    PGconn* conn = plant().connect();
+    for (const Case& c : {
+             Case{"ERROR:  duplicate key value violates unique constraint \"teste_erro_pkey\"",
+                  "Registro já cadastrado: a chave informada já existe (teste_erro_pkey)."},
+             Case{"insert or update on table \"teste_erro\" violates foreign key constraint \"teste_erro_pai_fkey\"",
+                  "O registro relacionado não existe no cadastro (teste_erro_pai_fkey)."},
+             Case{"update or delete on table \"teste_erro\" violates foreign key constraint \"teste_erro_pai_fkey\" "
+                  "on table \"teste_erro\"",
+                  "O registro não pode ser excluído ou alterado: existem registros dependentes em teste_erro."},
+             Case{"null value in column \"nome\" of relation \"teste_erro\" violates not-null constraint",
+                  "O campo NOME é obrigatório."},
+             Case{"new row for relation \"teste_erro\" violates check constraint \"ck_teste_nome\"",
+                  "O nome x é reservado."},
+             Case{"new row for relation \"t\" violates check constraint \"ck_outra\"", "Valor não permitido pela regra ck_outra."},
+             Case{"value too long for type character varying(5)", "Texto maior que o permitido para o campo (5 caracteres)."},
+             Case{"ORA-20001: Produto sem embalagem cadastrada\nORA-06512: at line 3", "Produto sem embalagem cadastrada"},
+             Case{"ERROR: ORA-20002: Lote bloqueado", "Lote bloqueado"},
+             Case{"FATAL:  terminating connection", "terminating connection"},
+             Case{"  Mensagem simples  ", "Mensagem simples"},
+             Case{"", ""},
+         }) {
+        const QByteArray raw = c.raw.toUtf8();
+        const char* values[] = {raw.constData()};
+        PGresult* r = PQexecParams(conn, "select korva.pkg_erro_mensagem_erro($1)", 1, nullptr, values, nullptr, nullptr, 0);
+        ASSERT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << PQresultErrorMessage(r);
+        EXPECT_EQ(QString::fromUtf8(PQgetvalue(r, 0, 0)), c.shown) << c.raw.toStdString();
+        PQclear(r);
+    }
+}
+
+TEST_F(ServerFunctionsTest, MensagemErroOfRealViolations) {
+    plant().exec("create table korva.teste_real (id int primary key)");
+    plant().exec("insert into korva.teste_real values (1)");
+    PGconn* conn = plant().connect();
+    PGresult* r = PQexec(conn, "insert into korva.teste_real values (1)");
+    const QByteArray primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+    PQclear(r);
+    const char* values[] = {primary.constData()};
+    r = PQexecParams(conn, "select korva.pkg_erro_mensagem_erro($1)", 1, nullptr, values, nullptr, nullptr, 0);
+    EXPECT_EQ(QString::fromUtf8(PQgetvalue(r, 0, 0)),
+              QStringLiteral("Registro já cadastrado: a chave informada já existe (teste_real_pkey)."));
+    PQclear(r);
+}
+
+TEST_F(ServerFunctionsTest, SituacaoDaOrdem) {
+    PlantBuilder b(plant());
+    for (int id : {2001, 2002, 2003, 2004}) b.ordem({.id = double(id)});
+    plant().exec(
+        "insert into korva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, id_tabela_pcp, data_inicio, "
+        "data_fim, situacao, data_encerramento) values "
+        "(1, 2002, localtimestamp - interval '2 hours', null, 'A', null), "
+        "(2, 2003, localtimestamp - interval '5 hours', localtimestamp - interval '4 hours', 'A', null), "
+        "(3, 2003, localtimestamp - interval '1 hours', null, 'S', null), "
+        "(4, 2004, localtimestamp - interval '3 hours', localtimestamp, 'F', localtimestamp)");
+    struct Case {
+        int ordem;
+        QString situacao;
+        QString historico;
+    };
+    for (const Case& c : {Case{2001, "Não Iniciada", "<null>"}, Case{2002, "Iniciada", "A"}, Case{2003, "Iniciada", "S"},
+                          Case{2004, "Encerrada", "F"}, Case{9999, "<null>", "<null>"}}) {
+        EXPECT_EQ(one(QStringLiteral("select korva_pcp.pkg_historico_horas_tabela_pcp_situacao_tabela_pcp(%1)").arg(c.ordem)),
+                  c.situacao)
+            << c.ordem;
+        EXPECT_EQ(one(QStringLiteral("select korva_pcp.pkg_historico_horas_tabela_pcp_situacao_historico(%1)").arg(c.ordem)),
+                  c.historico)
+            << c.ordem;
+    }
+}
+
+TEST_F(ServerFunctionsTest, VisualizaOpTurno) {
+    PlantBuilder b(plant());
+    b.ordem({.id = 3001});
+    b.ordem({.id = 3002});
+    b.ordem({.id = 3003});
+    plant().exec("update korva_pcp.tabela_pcp set hora_inicio_turno = '06:00', hora_fim_turno = '14:00' where id_tabela_pcp = 3002;"
+                 "update korva_pcp.tabela_pcp set hora_inicio_turno = '22:00', hora_fim_turno = '06:00' where id_tabela_pcp = 3003");
+    struct Case {
+        QString hora;  // the session's clock is moved to this time of today
+        int ordem;
+        QString visivel;
+    };
+    for (const Case& c : {Case{"10:00", 3001, "<null>"}, Case{"10:00", 3002, "1"}, Case{"14:00", 3002, "0"},
+                          Case{"05:59", 3002, "0"}, Case{"23:30", 3003, "1"}, Case{"03:00", 3003, "1"},
+                          Case{"12:00", 3003, "0"}}) {
+        PGconn* conn = plant().connect();
+        TestDatabase::query(conn, QStringLiteral("select set_config('korva.deslocamento_relogio', "
+                                                 "((current_date + time '%1') - localtimestamp)::text, false)")
+                                      .arg(c.hora));
+        const QStringList r = TestDatabase::query(
+            conn, QStringLiteral("select coalesce(korva_pcp.pkg_linha_producao_visualizaopturno(%1, 1, 'I')::text, '<null>')")
+                      .arg(c.ordem));
+        EXPECT_EQ(r.first(), c.visivel) << c.hora.toStdString() << " " << c.ordem;
+        plant().disconnect(conn);
+    }
+    // Another line does not see the order.
+    EXPECT_EQ(one("select korva_pcp.pkg_linha_producao_visualizaopturno(3002, 99, 'I')"), "<null>");
+}
+
+TEST_F(ServerFunctionsTest, PesoBrutoProduto) {
+    struct Case {
+        QString args;
+        double peso;
+    };
+    for (const Case& c : {Case{"100, 0, 0, 1, 0", 0.85}, Case{"100, 0, 10, 1, 0", 0.95}, Case{"100, 18, 10, 1, 0", 18.95},
+                          Case{"100, 0, null, 1, 0.2", 1.05}, Case{"100, 0, 0, 2, 0", 1.7}, Case{"101, 0, 10, 1, 0", 0.3}}) {
+        EXPECT_DOUBLE_EQ(one(QStringLiteral("select korva_ven.peso_bruto_produto(%1)").arg(c.args)).toDouble(), c.peso)
+            << c.args.toStdString();
+    }
+    EXPECT_EQ(one("select korva_ven.peso_bruto_produto(999, 0, 0, 1, 0)"), "<null>");
+}
+
+TEST_F(ServerFunctionsTest, EtiquetaLoteSeparacao) {
+    struct Case {
+        QString formato;
+        QString etiqueta;
+    };
+    for (const Case& c : {Case{"'DDMMAA-PPPPPP-SSS'", "151226-101020-007"}, Case{"'AAAAMMDD-SSSS'", "20261215-0007"},
+                          Case{"null", "151226-007"}, Case{"'L-SS'", "L-07"}}) {
+        EXPECT_EQ(one(QStringLiteral("select korva_pcp.pkg_lote_separacao_etiqueta_lote(date '2026-12-15', 101020, 7, %1)")
+                          .arg(c.formato)),
+                  c.etiqueta)
+            << c.formato.toStdString();
+    }
+}
+
+TEST_F(ServerFunctionsTest, LoteEntradaOnlyDeletedWhenItsLabelWasNotPrinted) {
+    plant().exec("insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto) values "
+                 "(1, '00000001007', 100), (2, '00000002007', 100)");
+    PGconn* conn = plant().connect();
+    EXPECT_THROW(TestDatabase::query(conn, "delete from korva_pcp.lote_entrada where id_lote_entrada = 1"), std::runtime_error);
+    TestDatabase::query(conn, "select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', false), "
+                              "set_config('pkg_lote_entrada.v_motivo_nao_impressao', '04-Falha na impressão', false)");
+    TestDatabase::query(conn, "delete from korva_pcp.lote_entrada where id_lote_entrada = 1");
+    TestDatabase::query(conn, "select set_config('pkg_lote_entrada.v_cancelando_impressao', '0', false)");
+    EXPECT_THROW(TestDatabase::query(conn, "delete from korva_pcp.lote_entrada where id_lote_entrada = 2"), std::runtime_error);
+    EXPECT_EQ(plant().column("select id_lote_entrada::text || ' ' || numero_caixa || ' ' || motivo from korva_pcp.lote_entrada_cancelado"),
+              QStringList{"1 00000001007 04-Falha na impressão"});
+    EXPECT_EQ(plant().column("select id_lote_entrada from korva_pcp.lote_entrada"), QStringList{"2"});
+}
+
+TEST_F(ServerFunctionsTest, ContaCorrenteLoteIncluir) {
+    plant().exec("select korva_pcp.pkg_conta_corrente_lote_incluir(55, null, null, null, null, null, 100, 10, '00000055007', "
+                 "date '2026-12-15', 18.25, 55, 100, 'PRD', null, 'S', 0)");
+    EXPECT_EQ(plant().column("select id_lote_entrada || ' ' || entrada_saida || ' ' || peso || ' ' || numero_caixa "
+                             "from korva_pcp.conta_corrente_lote"),
+              QStringList{"55 S 18.2500 00000055007"});
+    EXPECT_THROW(plant().exec("select korva_pcp.pkg_conta_corrente_lote_incluir(55, null, null, null, null, null, 100, 10, "
+                              "'x', date '2026-12-15', 1, 55, 100, 'PRD', null, 'X', 0)"),
+                 std::runtime_error);
+}
+
+TEST_F(ServerFunctionsTest, SetarPortaSerialBalanca) {
+    plant().exec("insert into korva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao) values (1, 1, 'EST01');"
+                 "insert into korva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, porta) "
+                 "values (7, 1, 'COM1')");
+    plant().exec("select korva_pcp.pkg_parametro_balanca_item_setar_porta_serial_balanca(7, '/dev/ttyUSB0')");
+    EXPECT_EQ(one("select porta from korva_pcp.parametro_balanca_item where id_parametro_balanca_item = 7"), "/dev/ttyUSB0");
+}
+
+TEST_F(ServerFunctionsTest, InconsistenciasBelongToTheirSession) {
+    PGconn* a = plant().connect();
+    PGconn* b = plant().connect();
+    TestDatabase::query(a, "select korva_fis.pkg_inconsistencia_contabil_registrar(1, date '2026-12-15', 77, 'NF', '1234', "
+                           "'Conta contábil não parametrizada')");
+    TestDatabase::query(b, "select korva_fis.pkg_inconsistencia_contabil_registrar(1, date '2026-12-15', 88, 'NF', '999', 'Outra')");
+    TestDatabase::query(a, "select korva_fis.pkg_inconsistencia_contabil_grava_inconsistencia()");
+    EXPECT_EQ(plant().column("select chave from korva_fis.inconsistencia_contabilizacao"), QStringList{"77"});
+    TestDatabase::query(a, "select korva_fis.pkg_inconsistencia_contabil_zera_inconsistencia()");
+    TestDatabase::query(a, "select korva_fis.pkg_inconsistencia_contabil_grava_inconsistencia()");
+    EXPECT_EQ(plant().column("select chave from korva_fis.inconsistencia_contabilizacao"), QStringList{"77"});
+    TestDatabase::query(b, "select korva_fis.pkg_inconsistencia_contabil_grava_inconsistencia()");
+    EXPECT_EQ(plant().column("select chave from korva_fis.inconsistencia_contabilizacao order by 1"), (QStringList{"77", "88"}));
+}
+
+TEST_F(ServerFunctionsTest, NlsParametersReadDatesDayFirst) {
+    PGconn* conn = plant().connect();
+    TestDatabase::query(conn, "select korva.set_nls_parameters()");
+    EXPECT_EQ(TestDatabase::query(conn, "select '01/02/2026'::date::text"), QStringList{"2026-02-01"});
+    EXPECT_EQ(TestDatabase::query(conn, "select '15/12/2026 23:59:58'::timestamp::text"), QStringList{"2026-12-15 23:59:58"});
+}
+
+TEST_F(ServerFunctionsTest, EmpresasPermitidasOfTheLogin) {
+    plant().exec("insert into korva_fis.empresa (codigo_empresa, razao_social) values (2, 'Outra')");
+    EXPECT_EQ(plant().column("select codigo_empresa from korva.empresas_permitidas"), QStringList{"1"});
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+
+class TestDatabase;
+
+/// Adds the rows a test needs to a fresh plant database, with plant-like defaults; each call
+/// returns the new row's key. Keys are chosen by the caller so tests read plainly.
+class PlantBuilder {
+public:
+    explicit PlantBuilder(TestDatabase& db) : m_db(db) {}
+
+    struct Empresa {
+        double codigo = 1;
+        QString razaoSocial = QStringLiteral("Frigorífico Teste Ltda");
+        double sif = 1234;
+    };
+    double empresa(const Empresa& e);
+
+    struct Linha {
+        double id = 1;
+        double empresa = 1;
+        QString descricao = QStringLiteral("Linha de teste");
+        QString fornecedor = QStringLiteral("Serial");
+        QString tipoProcesso = QStringLiteral("D");
+        int ativa = 1;
+        int automatizada = 1;
+        int timeoutPesagem = 200;
+        int imprimeEtiquetaErro = 0;
+        QString usuario = QStringLiteral("POSTGRES");  ///< login linked to the line; empty: none
+    };
+    double linha(const Linha& l);
+
+    struct Produto {
+        double sequencial = 100;
+        double codigo = 101010;
+        QString descricao = QStringLiteral("Picanha bovina resfriada");
+        double pesoLiquido = 18;
+        double pesoBruto = 19.2;
+        double pesoEmbalagem = 0.85;
+        double pesoPorPeca = 0;
+        int diasValidade = 30;
+    };
+    double produto(const Produto& p);
+
+    struct Ordem {
+        double id = 1000;
+        double empresa = 1;
+        double linha = 1;
+        QDate programacao{};  ///< null: a generic order
+        int prioridade = 1;
+        QString situacao = QStringLiteral("A");
+    };
+    double ordem(const Ordem& o);
+
+    struct Item {
+        double id = 10000;
+        double ordem = 1000;
+        double produto = 100;
+        QString situacao = QStringLiteral("A");
+        double quantidadeProduzir = 1000;
+        int prioridade = 1;
+    };
+    double item(const Item& i);
+
+    struct PreEtiqueta {
+        double id = 1000000001;
+        double linha = 1;
+        double produto = 100;
+        QString amostra = QStringLiteral("N");
+    };
+    double preEtiqueta(const PreEtiqueta& p);
+
+private:
+    TestDatabase& m_db;
+};
