@@ -3,7 +3,7 @@
 
 #include "ProducaoAutomatizada.h"
 #include "platform/ui/Messages.h"
-#include "platform/ui/WidgetMessageSink.h"
+#include "dialogs/MensagensOperador.h"
 
 namespace {
 

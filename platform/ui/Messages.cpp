@@ -32,6 +32,7 @@ QString kindName(MessageKind kind) {
         case MessageKind::Warning: return QStringLiteral("advertência");
         case MessageKind::Error: return QStringLiteral("erro");
         case MessageKind::Confirmation: return QStringLiteral("confirmação");
+        case MessageKind::Standard: return QStringLiteral("mensagem");
     }
     return {};
 }

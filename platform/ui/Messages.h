@@ -7,7 +7,8 @@
 
 namespace ui {
 
-enum class MessageKind { Information, Warning, Error, Confirmation };
+/// Standard is the large always-on-top message of worker threads (font size and error sound).
+enum class MessageKind { Information, Warning, Error, Confirmation, Standard };
 
 /// Answers, numbered as the original message boxes numbered them.
 enum Button { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
@@ -18,6 +19,8 @@ struct MessageRequest {
     QString text;
     bool yesNo = false;       ///< Yes/No instead of a single OK
     Button defaultButton = Ok;
+    int fontSize = 0;         ///< Standard messages: the text's size in points
+    bool errorSound = false;  ///< Standard messages: play the error sound
 };
 
 /// Where the operator's messages go: real dialogs, the console, or a test's recorder.

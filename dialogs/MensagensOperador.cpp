@@ -1,4 +1,4 @@
-#include "WidgetMessageSink.h"
+#include "MensagensOperador.h"
 
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -14,6 +14,7 @@ Button WidgetMessageSink::showMessage(const MessageRequest& request) {
         case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
         case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
         case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
+        case MessageKind::Standard: box.setIcon(QMessageBox::Critical); break;
     }
     if (request.yesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
