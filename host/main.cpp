@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <csignal>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <libpq-fe.h>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLibrary>
+#include <QSocketNotifier>
 
 namespace {
 
@@ -72,6 +75,31 @@ QString errorOf(const ResultPtr& r) {
     return primary ? QString::fromUtf8(primary) : firstLine(PQresultErrorMessage(r.get()));
 }
 
+// SIGINT and SIGTERM end the host's event loops, so that the station stops its line and the
+// module is released as on a normal exit.
+int g_sinal[2] = {-1, -1};
+
+void aoSinal(int) {
+    const char c = 1;
+    [[maybe_unused]] const auto n = ::write(g_sinal[0], &c, 1);
+}
+
+void tratarSinais(QObject* contexto) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_sinal) != 0) return;
+    auto* notificador = new QSocketNotifier(g_sinal[1], QSocketNotifier::Read, contexto);
+    QObject::connect(notificador, &QSocketNotifier::activated, contexto, [] {
+        char c;
+        [[maybe_unused]] const auto n = ::read(g_sinal[1], &c, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction sa {};
+    sa.sa_handler = aoSinal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -107,7 +135,11 @@ int main(int argc, char* argv[]) {
                                            QStringLiteral("code"), QStringLiteral("1"));
     const QCommandLineOption noStationOption(QStringLiteral("no-station"),
                                              QStringLiteral("Hand over the connection and exit without the station."));
-    parser.addOptions({dbOption, passwordFileOption, languageOption, companyOption, noStationOption});
+    const QCommandLineOption nonModalOption(
+        QStringLiteral("non-modal"),
+        QStringLiteral("Open the station without the server-clock check and run until it is closed or the host "
+                       "is interrupted."));
+    parser.addOptions({dbOption, passwordFileOption, languageOption, companyOption, noStationOption, nonModalOption});
     parser.process(app);
 
     const QByteArray conninfo = parser.value(dbOption).toUtf8();
@@ -178,7 +210,15 @@ int main(int argc, char* argv[]) {
     dbSync(nullptr, conn.get(), nullptr);
     std::fprintf(stderr, "host: module connected to database \"%s\" as %s\n", PQdb(conn.get()), PQuser(conn.get()));
 
-    if (openStation && !parser.isSet(noStationOption)) openStation(nullptr, true);
+    tratarSinais(&app);
+    if (openStation && !parser.isSet(noStationOption)) {
+        if (parser.isSet(nonModalOption)) {
+            openStation(nullptr, false);
+            if (!QApplication::topLevelWidgets().isEmpty()) app.exec();
+        } else {
+            openStation(nullptr, true);
+        }
+    }
 
     libExit();
     module.unload();

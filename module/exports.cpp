@@ -4,6 +4,7 @@
 #include "ProducaoAutomatizada.h"
 #include "platform/ui/Messages.h"
 #include "dialogs/MensagensOperador.h"
+#include "station/U_ProducaoAutomatizada.h"
 
 namespace {
 
@@ -24,7 +25,12 @@ Q_DECL_EXPORT void DBSync(void* /*ignored*/, void* handle, void* /*ignored*/) no
     ui::guarded([handle] { modulo::SincronizarBanco(static_cast<pg_conn*>(handle)); });
 }
 
+Q_DECL_EXPORT void Ex_F_ProducaoAutomatizada(void* /*ignored*/, bool modal) noexcept {
+    ui::guarded([modal] { AbrirProducaoAutomatizada(modal); });
+}
+
 Q_DECL_EXPORT void LibExit() noexcept {
+    ui::guarded([] { FecharEstacoes(); });
     ui::guarded([] { modulo::FinalizarModulo(); });
     ui::installMessageSink(nullptr);
 }

@@ -175,6 +175,25 @@ QStringList Query::fieldNames() const {
     return names;
 }
 
+QVariantMap Query::registro() const {
+    QVariantMap row;
+    if (eof()) return row;
+    for (int c = 0; c < m_rows->columnCount(); ++c) row.insert(m_rows->columnName(c).toLower(), m_rows->value(m_row, c));
+    return row;
+}
+
+QList<QVariantMap> Query::registros() const {
+    QList<QVariantMap> rows;
+    if (!m_rows) return rows;
+    rows.reserve(m_rows->rowCount());
+    for (int r = 0; r < m_rows->rowCount(); ++r) {
+        QVariantMap row;
+        for (int c = 0; c < m_rows->columnCount(); ++c) row.insert(m_rows->columnName(c).toLower(), m_rows->value(r, c));
+        rows.append(row);
+    }
+    return rows;
+}
+
 bool Query::hasField(const QString& name) const { return m_rows && m_rows->columnIndex(name) >= 0; }
 
 Field Query::fieldByName(const QString& name) const {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 
 #include "Database.h"
 
@@ -119,6 +120,10 @@ public:
     long long rowsAffected() const;
 
     QStringList fieldNames() const;
+    /// The current row, column names in lower case; empty at the end.
+    QVariantMap registro() const;
+    /// Every row, column names in lower case.
+    QList<QVariantMap> registros() const;
     bool hasField(const QString& name) const;
     /// The column of the current row; throws db::Error when the result has no such column.
     Field fieldByName(const QString& name) const;

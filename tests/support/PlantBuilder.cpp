@@ -21,6 +21,17 @@ double PlantBuilder::empresa(const Empresa& e) {
     return e.codigo;
 }
 
+void PlantBuilder::parametros(const Parametros& p) {
+    m_db.exec(QStringLiteral("insert into korva_mat.tipo_movimentacao (codigo_tipo_movimentacao, descricao, codigo_especie) "
+                             "values (100, 'Produção', 'PRD') on conflict do nothing;"
+                             "insert into korva_pcp.parametros (codigo_empresa, producao, hora_inicio_dia) values (%1, 100, %2);"
+                             "insert into korva_pcp.parametro_numero_etiqueta (codigo_empresa, formato_numero_caixa, "
+                             "imprime_empresa) values (%1, %3, %4)")
+                  .arg(num(p.empresa), lit(p.horaInicioDia),
+                       p.formatoNumeroCaixa.isEmpty() ? QStringLiteral("null") : lit(p.formatoNumeroCaixa))
+                  .arg(p.imprimeEmpresa));
+}
+
 double PlantBuilder::linha(const Linha& l) {
     m_db.exec(QStringLiteral("insert into korva_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, "
                              "utiliza_esteira_automatizada, fornecedor_esteira_automat, tipo_processo, timeout_pesagem, "

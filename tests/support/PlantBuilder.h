@@ -18,6 +18,15 @@ public:
     };
     double empresa(const Empresa& e);
 
+    /// The company's production parameters and box numbering (the station reads both).
+    struct Parametros {
+        double empresa = 1;
+        QString horaInicioDia = QStringLiteral("05:00");
+        QString formatoNumeroCaixa;
+        int imprimeEmpresa = 0;
+    };
+    void parametros(const Parametros& p);
+
     struct Linha {
         double id = 1;
         double empresa = 1;

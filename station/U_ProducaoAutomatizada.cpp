@@ -1,0 +1,449 @@
+#include "U_ProducaoAutomatizada.h"
+
+#include <cstdio>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QStyle>
+
+#include "database/U_BancoDados.h"
+#include "database/U_Estacao.h"
+#include "module/ProducaoAutomatizada.h"
+#include "platform/ui/Messages.h"
+#include "ui_TF_ProducaoAutomatizada.h"
+
+QPointer<TF_ProducaoAutomatizada> F_ProducaoAutomatizada;
+
+namespace {
+
+const QColor kVerde(0, 128, 0);
+const QColor kCinza(128, 128, 128);
+const QColor kVermelhoExecutando(204, 0, 0);
+constexpr int kRenovacaoThread = 1500000;  // 25 minutes
+
+QList<QPointer<TF_ProducaoAutomatizada>>& janelasAbertas() {
+    static QList<QPointer<TF_ProducaoAutomatizada>> janelas;
+    return janelas;
+}
+
+void pintar(QWidget* w, const QColor& cor) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, cor);
+    p.setColor(QPalette::Button, cor);
+    w->setPalette(p);
+}
+
+}  // namespace
+
+TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::TF_ProducaoAutomatizada>()), m_estado(std::make_shared<TEstadoEstacao>()) {
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
+    janelasAbertas().append(this);
+    // A station without a screen (the demo) prints what its window shows.
+    m_eco = qEnvironmentVariableIntValue("KORVA_ECO_CONSOLE") == 1;
+
+    pintar(ui->pnERROR_9999, kCorErroGeral);
+    pintar(ui->pnERROR_0005, kCorCaixaUtilizada);
+    ui->btnatualizar->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
+    ui->btnTabelaErros->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    ui->mmMonitorar->setMaximumBlockCount(5000);  // a day of monitoring without growing without bound
+
+    ui->cxGrid1->setModel(&m_grade);
+    ui->cxGrid1->verticalHeader()->setVisible(false);
+    ui->cxGrid1->horizontalHeader()->setMinimumSectionSize(20);
+    ui->cxGrid1->horizontalHeader()->setStretchLastSection(true);
+    ui->cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->cxGrid1->viewport()->installEventFilter(this);
+
+    m_timerThread.setInterval(kRenovacaoThread);
+    m_timerThread.stop();
+
+    connect(ui->btnInicio, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnInicioClick(); }); });
+    connect(ui->btnatualizar, &QToolButton::clicked, this, [this] { ui::guarded([this] { btnatualizarClick(); }); });
+    connect(ui->DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { ui::guarded([this] { Q_EmpresaAfterScroll(); }); });
+    connect(ui->cxDateEdit1, &QDateEdit::dateChanged, this, [this] {
+        ui::guarded([this] {
+            AtualizarBotaoInicio();
+            if (m_mostrada) btnatualizarClick();
+        });
+    });
+    connect(ui->cbMonitorar, &QCheckBox::clicked, this, [this] { ui::guarded([this] { cbMonitorarClick(); }); });
+    connect(ui->edtprogresso, &QLineEdit::textChanged, this, [this] { edtprogressoChange(); });
+    connect(&m_timerThread, &QTimer::timeout, this, [this] { ui::guarded([this] { TimerThreadTimer(); }); });
+    // The window sees F10 before any of its controls.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, [this] { ui::guarded([this] { FormKeyDown(Qt::Key_F10); }); });
+    edtprogressoChange();
+}
+
+TF_ProducaoAutomatizada::~TF_ProducaoAutomatizada() {
+    // A thread still running goes on to its end without its window.
+    for (const auto& t : m_threads) {
+        if (t && !t->Terminated()) {
+            t->DesconectarThread();
+            t->Terminate();
+        }
+    }
+    janelasAbertas().removeAll(this);
+}
+
+// The grid's columns fill its width in the proportions of their design widths; rows grow with
+// their text.
+bool TF_ProducaoAutomatizada::eventFilter(QObject* objeto, QEvent* evento) {
+    if (objeto == ui->cxGrid1->viewport() && evento->type() == QEvent::Resize) ajustarColunas();
+    return QDialog::eventFilter(objeto, evento);
+}
+
+void TF_ProducaoAutomatizada::ajustarColunas() {
+    // "Mensagem" takes what the others leave; they shrink in proportion only on a narrow screen.
+    constexpr int kMinimoMensagem = 150;
+    int fixas = 0;
+    for (int c = 0; c < TModeloGradeProducao::Mensagem; ++c) {
+        fixas += TModeloGradeProducao::larguraColuna(TModeloGradeProducao::Coluna(c));
+    }
+    const int disponivel = ui->cxGrid1->viewport()->width();
+    if (disponivel <= 0) return;
+    const double escala = fixas + kMinimoMensagem > disponivel ? double(disponivel - kMinimoMensagem) / fixas : 1.0;
+    for (int c = 0; c < TModeloGradeProducao::Mensagem; ++c) {
+        const int largura = TModeloGradeProducao::larguraColuna(TModeloGradeProducao::Coluna(c));
+        ui->cxGrid1->setColumnWidth(c, qMax(20, int(largura * escala)));
+    }
+}
+
+bool TF_ProducaoAutomatizada::executando() const { return ui->btnInicio->text() != u"Iniciar"; }
+
+QVariantMap TF_ProducaoAutomatizada::linhaAtual() const {
+    const int i = ui->DBLookupComboBox1->currentIndex();
+    return i >= 0 && i < m_linhas.size() ? m_linhas[i] : QVariantMap();
+}
+
+void TF_ProducaoAutomatizada::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (m_mostrada) return;
+    m_mostrada = true;
+    ui::guarded([this] { FormShow(); });
+}
+
+void TF_ProducaoAutomatizada::FormShow() {
+    permitirFechar(true);
+    setWindowState(windowState() | Qt::WindowMaximized);
+
+    db::Query& empresa = m_consultas.Q_Empresa();
+    empresa.close();
+    empresa.open();
+    m_linhas = empresa.registros();
+    {
+        QSignalBlocker bloqueio(ui->DBLookupComboBox1);
+        ui->DBLookupComboBox1->clear();
+        for (const QVariantMap& linha : m_linhas) ui->DBLookupComboBox1->addItem(linha.value(QStringLiteral("descricao")).toString());
+        ui->DBLookupComboBox1->setCurrentIndex(m_linhas.isEmpty() ? -1 : 0);
+    }
+    const bool asuan = linhaAtual().value(QStringLiteral("fornecedor_esteira_automat")).toString() == u"Asuan";
+    setWindowTitle(asuan ? QStringLiteral("Produção Automática - Asuan")
+                         : QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
+    Q_EmpresaAfterScroll();
+    {
+        QSignalBlocker bloqueio(ui->cxDateEdit1);
+        ui->cxDateEdit1->setDate(DataHoraServidor().date());
+    }
+    ui->edtestacao->setText(NomeEstacao());
+    AtualizarBotaoInicio();
+
+    const QVariant codigoEmpresa = linhaAtual().value(QStringLiteral("codigo_empresa"));
+    db::Query& parametros = m_consultas.Q_Parametros();
+    parametros.close();
+    parametros.paramByName(QStringLiteral("codigo_empresa")).setReal(codigoEmpresa.toDouble());
+    parametros.open();
+    db::Query& producao = m_consultas.Q_ParametrosProducao();
+    producao.close();
+    producao.paramByName(QStringLiteral("CODIGO_EMPRESA")).setInteger(codigoEmpresa.toLongLong());
+    producao.paramByName(QStringLiteral("NOME_ESTACAO")).setText(ui->edtestacao->text());
+    producao.open();
+
+    AlterarProgresso(QStringLiteral("Aguardando iniciar o processo..."));
+    m_timerThread.stop();
+    m_timerThread.setInterval(kRenovacaoThread);
+    btnatualizarClick();
+    iniciarAutomaticamente();
+}
+
+// An unattended station (the demo) names the line to start in KORVA_INICIO_AUTOMATICO.
+void TF_ProducaoAutomatizada::iniciarAutomaticamente() {
+    bool ok = false;
+    const double linha = qEnvironmentVariable("KORVA_INICIO_AUTOMATICO").toDouble(&ok);
+    if (!ok) return;
+    for (int i = 0; i < m_linhas.size(); ++i) {
+        if (m_linhas[i].value(QStringLiteral("id_linha_producao")).toDouble() == linha) {
+            ui->DBLookupComboBox1->setCurrentIndex(i);
+            QTimer::singleShot(0, this, [this] {
+                ui::guarded([this] {
+                    if (ui->pnInicio->isEnabled() && !executando()) btnInicioClick();
+                });
+            });
+            return;
+        }
+    }
+    ui::warning(QStringLiteral("Linha de produção %1 não disponível para início automático.").arg(linha));
+}
+
+void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll() {
+    AtualizarBotaoInicio();
+    db::Query& processo = m_consultas.Q_Processo();
+    processo.close();
+    processo.paramByName(QStringLiteral("id_linha_producao")).setReal(linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble());
+    processo.open();
+    if (m_mostrada) btnatualizarClick();
+}
+
+void TF_ProducaoAutomatizada::AtualizarBotaoInicio() {
+    const bool pronto = !ui->edtestacao->text().isEmpty() && !ui->DBLookupComboBox1->currentText().isEmpty() &&
+                        ui->cxDateEdit1->date().isValid();
+    if (pronto) {
+        if (ui->btnInicio->text() == u"Parar") {
+            definirCorPainel(kVermelhoExecutando);
+        } else {
+            definirCorPainel(kVerde);
+            ui->pnInicio->setEnabled(true);
+        }
+    } else {
+        definirCorPainel(kCinza);
+        ui->pnInicio->setEnabled(false);
+    }
+}
+
+void TF_ProducaoAutomatizada::definirCorPainel(const QColor& cor) { pintar(ui->pnInicio, cor); }
+
+void TF_ProducaoAutomatizada::permitirFechar(bool permitir) {
+    const bool visivel = isVisible();
+    setWindowFlag(Qt::WindowCloseButtonHint, permitir);
+    setWindowFlag(Qt::WindowSystemMenuHint, permitir);
+    if (visivel && !isVisible()) show();  // changing the flags hides a shown window
+}
+
+TDadosEstacao TF_ProducaoAutomatizada::dadosEstacao() {
+    TDadosEstacao dados;
+    dados.linha = linhaAtual();
+    db::Query& processo = m_consultas.Q_Processo();
+    if (processo.isActive()) {
+        processo.first();
+        dados.processo = processo.registro();
+    }
+    db::Query& parametros = m_consultas.Q_Parametros();
+    if (parametros.isActive()) {
+        parametros.first();
+        dados.parametros = parametros.registro();
+    }
+    dados.nomeEstacao = ui->edtestacao->text();
+    dados.reiniciaMarcado = ui->cbReiniciaThread->isChecked();
+    return dados;
+}
+
+void TF_ProducaoAutomatizada::btnInicioClick() {
+    if (ui->btnInicio->text() != u"Iniciar") {
+        m_estado->vReiniciaThread = false;
+        ConfigurarExecucao(0);
+        return;
+    }
+    auto* thread = new TThreadLeitura(*this, m_estado, m_consultas, dadosEstacao());
+    ThreadLeituraAtual = thread;
+    m_threads.append(thread);
+    ConfigurarExecucao(1);
+}
+
+void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
+    if (modo == 1) {
+        permitirFechar(false);
+        m_estado->vErroThread = false;
+        m_estado->vReiniciaThread = ui->cbReiniciaThread->isChecked();
+        AlterarProgresso(QStringLiteral("Aguardando a pesagem..."));
+        ui->btnInicio->setText(QStringLiteral("Parar"));
+        definirCorPainel(kVermelhoExecutando);
+        m_timerThread.start();
+        if (TThreadLeitura* t = ThreadLeituraAtual) {
+            t->LimparDadosLeitura();
+            const QVariant rendimento = ValorConfiguracao(QStringLiteral("utiliza_rendimento"));
+            t->utiliza_rendimento = rendimento.isNull() ? QVariant(0) : rendimento;
+            t->idioma = 0;
+            if (!t->isRunning() && !t->isFinished()) t->start();
+        }
+    } else {
+        permitirFechar(true);
+        AlterarProgresso(QStringLiteral("Parado"));
+        ui->btnInicio->setText(QStringLiteral("Iniciar"));
+        definirCorPainel(kVerde);
+        m_timerThread.stop();
+        if (TThreadLeitura* t = ThreadLeituraAtual) {
+            if (t->vEsteira == u"Asuan") t->EscreverItemTag(QString(), 98, QStringLiteral("0"));
+            if (!t->Terminated()) {
+                t->DesconectarThread();
+                t->Terminate();
+            }
+        }
+    }
+    const bool parado = modo == 0;
+    ui->DBLookupComboBox1->setEnabled(parado);
+    ui->cxDateEdit1->setEnabled(parado);
+}
+
+void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
+    m_threads.removeAll(thread);
+    // A thread replaced by a newer one (the periodic renewal) leaves the window to its successor.
+    if (ThreadLeituraAtual && ThreadLeituraAtual != thread) return;
+    AlterarProgresso(QStringLiteral("Parado"));
+    if (m_estado->vErroThread) ConfigurarExecucao(0);
+    if (m_estado->vReiniciaThread) ConfigurarExecucao(1);
+}
+
+void TF_ProducaoAutomatizada::TimerThreadTimer() {
+    btnInicioClick();
+    btnInicioClick();
+}
+
+void TF_ProducaoAutomatizada::FormKeyDown(int tecla) {
+    if (tecla == Qt::Key_F10 && ui->pnInicio->isEnabled()) btnInicioClick();
+}
+
+void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && executando()) return;
+    QDialog::keyPressEvent(event);
+}
+
+void TF_ProducaoAutomatizada::reject() {
+    if (executando()) return;  // the window cannot be closed while the station runs
+    QDialog::reject();
+}
+
+void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
+    if (executando()) {
+        event->ignore();
+        return;
+    }
+    if (TThreadLeitura* t = ThreadLeituraAtual) {
+        if (!t->Terminated()) t->Terminate();
+        ThreadLeituraAtual = nullptr;
+    }
+    QDialog::closeEvent(event);
+}
+
+void TF_ProducaoAutomatizada::btnatualizarClick() {
+    db::Query& tabela = m_consultas.MainTable();
+    tabela.close();
+    tabela.paramByName(QStringLiteral("data_criacao")).setDate(ui->cxDateEdit1->date());
+    tabela.paramByName(QStringLiteral("id_linha_producao")).setReal(linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble());
+    tabela.open();
+    m_grade.carregar(tabela.registros());
+    ui->cxGrid1->resizeRowsToContents();
+    if (!m_eco) return;
+    // Newest first: echo the new records oldest first.
+    const QList<QVariantMap>& registros = m_grade.registros();
+    for (qsizetype i = registros.size() - 1; i >= 0; --i) {
+        const double id = registros[i].value(QStringLiteral("id_producao_automatica")).toDouble();
+        if (id <= m_ultimoEcoado) continue;
+        m_ultimoEcoado = id;
+        QStringList celulas;
+        for (int c = 0; c < TModeloGradeProducao::NumeroColunas; ++c) {
+            celulas.append(TModeloGradeProducao::textoCelula(registros[i], TModeloGradeProducao::Coluna(c)));
+        }
+        ecoar(QStringLiteral("grade: ") + celulas.join(QStringLiteral(" | ")));
+    }
+}
+
+void TF_ProducaoAutomatizada::cbMonitorarClick() {
+    if (ui->cbMonitorar->isChecked()) {
+        ui->mmMonitorar->clear();
+        ui->pnlLog->show();
+    } else {
+        ui->pnlLog->hide();
+    }
+}
+
+void TF_ProducaoAutomatizada::Monitoragem(const QString& mensagem) {
+    const QString linha = QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss")) +
+                          QStringLiteral(": ") + mensagem;
+    ui->mmMonitorar->appendPlainText(linha);
+    if (ui->cbMonitorar->isChecked()) ecoar(QStringLiteral("monitor: ") + linha);
+}
+
+void TF_ProducaoAutomatizada::AlterarProgresso(const QString& texto) {
+    ui->edtprogresso->setText(texto);
+    ecoar(QStringLiteral("estado: ") + texto);
+}
+
+void TF_ProducaoAutomatizada::edtprogressoChange() {
+    QPalette p = ui->edtprogresso->palette();
+    p.setColor(QPalette::Text, ui->edtprogresso->text() == u"Parado" ? QColor(Qt::red) : QColor(Qt::black));
+    ui->edtprogresso->setPalette(p);
+}
+
+void TF_ProducaoAutomatizada::ecoar(const QString& linha) {
+    if (!m_eco) return;
+    std::fprintf(stdout, "%s\n", linha.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+void TF_ProducaoAutomatizada::PararEAguardar(int milissegundos) {
+    if (executando()) {
+        m_estado->vReiniciaThread = false;
+        ConfigurarExecucao(0);
+    }
+    for (const auto& t : m_threads) {
+        if (t && !t->Terminated()) {
+            t->DesconectarThread();
+            t->Terminate();
+        }
+    }
+    QElapsedTimer relogio;
+    relogio.start();
+    // The threads' end handlers run on this thread: keep serving events while waiting.
+    while (relogio.elapsed() < milissegundos) {
+        m_threads.removeAll(nullptr);
+        bool vivas = false;
+        for (const auto& t : m_threads) vivas = vivas || (t && !t->isFinished());
+        if (!vivas) break;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+void AbrirProducaoAutomatizada(bool modal) {
+    auto* janela = new TF_ProducaoAutomatizada();
+    F_ProducaoAutomatizada = janela;
+    if (!modal) {
+        janela->setAttribute(Qt::WA_DeleteOnClose);
+        janela->show();
+        return;
+    }
+    std::unique_ptr<TF_ProducaoAutomatizada> dona(janela);
+    const QDateTime servidor = DataHoraServidor();
+    const QDateTime local = QDateTime::currentDateTime();
+    // More than 0.125 day (three hours) apart, either way.
+    const qint64 diferenca = local.secsTo(servidor);
+    if (diferenca > 3 * 3600 || diferenca < -3 * 3600) {
+        ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
+                         QCoreApplication::translate("ProducaoAutomatizada",
+                                                     "Data/hora do servidor é muito diferente do computador local."),
+                         false, ui::Ok});
+        return;
+    }
+    janela->exec();
+    janela->PararEAguardar(30000);
+}
+
+void FecharEstacoes() {
+    const auto janelas = janelasAbertas();
+    for (const auto& janela : janelas) {
+        if (!janela) continue;
+        janela->PararEAguardar(30000);
+        delete janela.data();
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "ConsultasEstacao.h"
+#include "EstadoEstacao.h"
+#include "GradeProducao.h"
+#include "ThreadLeitura.h"
+
+namespace Ui {
+class TF_ProducaoAutomatizada;
+}
+
+/// The automated production station's window: line, date, start and stop, the day's boxes.
+/// Window thread only.
+class TF_ProducaoAutomatizada : public QDialog, public IJanelaEstacao {
+    Q_OBJECT
+public:
+    explicit TF_ProducaoAutomatizada(QWidget* parent = nullptr);
+    ~TF_ProducaoAutomatizada() override;
+
+    // The window's handlers, by their names.
+    void FormShow();
+    void FormKeyDown(int tecla);
+    void btnInicioClick();
+    void ConfigurarExecucao(int modo) override;
+    void AtualizarBotaoInicio();
+    void btnatualizarClick() override;
+    void Q_EmpresaAfterScroll();
+    void TimerThreadTimer();
+    void cbMonitorarClick();
+    void Monitoragem(const QString& mensagem) override;
+    void ExecutarDepoisThread(TThreadLeitura* thread) override;
+    void edtprogressoChange();
+
+    QObject* objetoJanela() override { return this; }
+    void AlterarProgresso(const QString& texto) override;
+
+    /// True while the station runs (the button reads "Parar").
+    bool executando() const;
+    /// Stops the line and waits, processing events, until its reading threads have ended.
+    void PararEAguardar(int milissegundos);
+
+    TConsultasEstacao& consultas() { return m_consultas; }
+    std::shared_ptr<TEstadoEstacao> estado() const { return m_estado; }
+    TThreadLeitura* threadAtual() const { return ThreadLeituraAtual; }
+    QTimer& TimerThread() { return m_timerThread; }
+    Ui::TF_ProducaoAutomatizada& componentes() { return *ui; }
+    const TModeloGradeProducao& grade() const { return m_grade; }
+    /// Rows of the line list (Q_Empresa) in the selector's order.
+    const QList<QVariantMap>& linhas() const { return m_linhas; }
+    QVariantMap linhaAtual() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* objeto, QEvent* evento) override;
+
+private:
+    void definirCorPainel(const QColor& cor);
+    void permitirFechar(bool permitir);
+    TDadosEstacao dadosEstacao();
+    void ecoar(const QString& linha);
+    void iniciarAutomaticamente();
+    void ajustarColunas();
+
+    std::unique_ptr<Ui::TF_ProducaoAutomatizada> ui;
+    TConsultasEstacao m_consultas;
+    std::shared_ptr<TEstadoEstacao> m_estado;
+    QPointer<TThreadLeitura> ThreadLeituraAtual;
+    QList<QPointer<TThreadLeitura>> m_threads;  // every thread not yet ended
+    QTimer m_timerThread;
+    TModeloGradeProducao m_grade;
+    QList<QVariantMap> m_linhas;
+    bool m_mostrada = false;
+    bool m_eco = false;
+    double m_ultimoEcoado = 0;
+};
+
+/// The newest station window.
+extern QPointer<TF_ProducaoAutomatizada> F_ProducaoAutomatizada;
+
+/// Opens the station: modal after the server-clock check, or non-modal at once.
+void AbrirProducaoAutomatizada(bool modal);
+
+/// Stops and closes every open station window, waiting for their reading threads.
+void FecharEstacoes();
