@@ -100,6 +100,14 @@ void tratarSinais(QObject* contexto) {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
+// The offscreen platform warns each time a window's flags change; nothing is wrong then.
+QtMessageHandler g_mensagensQt = nullptr;
+
+void filtrarMensagensQt(QtMsgType tipo, const QMessageLogContext& contexto, const QString& texto) {
+    if (texto == u"This plugin does not support propagateSizeHints()") return;
+    g_mensagensQt(tipo, contexto, texto);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -115,6 +123,7 @@ int main(int argc, char* argv[]) {
         QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     }
+    g_mensagensQt = qInstallMessageHandler(filtrarMensagensQt);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("korva-host"));
 
