@@ -3,9 +3,12 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#include "U_MensagemPadrao.h"
+
 namespace ui {
 
 Button WidgetMessageSink::showMessage(const MessageRequest& request) {
+    if (request.kind == MessageKind::Standard) return showStandardMessageWindow(request);
     QMessageBox box;
     box.setWindowTitle(request.caption);
     box.setText(request.text);
@@ -14,7 +17,7 @@ Button WidgetMessageSink::showMessage(const MessageRequest& request) {
         case MessageKind::Warning: box.setIcon(QMessageBox::Warning); break;
         case MessageKind::Error: box.setIcon(QMessageBox::Critical); break;
         case MessageKind::Confirmation: box.setIcon(QMessageBox::Question); break;
-        case MessageKind::Standard: box.setIcon(QMessageBox::Critical); break;
+        case MessageKind::Standard: break;
     }
     if (request.yesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
