@@ -180,6 +180,17 @@ bool TF_Preview::eventFilter(QObject* watched, QEvent* event) {
                 ui::guarded([&] { used = NumEdit1KeyDown(static_cast<QKeyEvent*>(event)); });
                 if (used) return true;
                 break;
+            case QEvent::ShortcutOverride: {
+                // The window's menu keys come first, Ctrl+Z too (the field's undo would take it).
+                const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+                for (const QAction* action : actions()) {
+                    if (action->shortcut() == pressed) {
+                        event->ignore();
+                        return true;
+                    }
+                }
+                break;
+            }
             default: break;
         }
     }
