@@ -48,7 +48,7 @@ SoundOutput& soundOutput() {
     return installedOutput() ? *installedOutput() : speakers;
 }
 
-QString arquivoSomErro() { return qEnvironmentVariable("KORVA_SOM_ERRO", QStringLiteral("/work/Erro.wav")); }
+QString errorSoundFile() { return qEnvironmentVariable("KORVA_SOM_ERRO", QStringLiteral("/work/Erro.wav")); }
 
 TF_MensagemPadrao::TF_MensagemPadrao(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::F_MensagemPadrao>()) {
@@ -59,7 +59,7 @@ TF_MensagemPadrao::TF_MensagemPadrao(QWidget* parent)
     btnOk = m_ui->btnOk;
     btnSim = m_ui->btnSim;
     btnNao = m_ui->btnNao;
-    PlayerErro.FileName = arquivoSomErro();
+    PlayerErro.FileName = errorSoundFile();
     connect(btnOk, &QPushButton::clicked, this, [this] { done(QDialog::Accepted); });
     connect(btnSim, &QPushButton::clicked, this, [this] { done(ui::Yes); });
     connect(btnNao, &QPushButton::clicked, this, [this] { done(ui::No); });

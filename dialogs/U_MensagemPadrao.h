@@ -30,7 +30,7 @@ void setSoundOutput(SoundOutput* output);
 SoundOutput& soundOutput();
 
 /// The error sound file: KORVA_SOM_ERRO, by default /work/Erro.wav.
-QString arquivoSomErro();
+QString errorSoundFile();
 
 /// Large always-on-top message window of the label jobs, with an optional error sound.
 class TF_MensagemPadrao : public QDialog {
