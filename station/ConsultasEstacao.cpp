@@ -153,6 +153,52 @@ QStringList qInsereProducaoAutomatica() {
     };
 }
 
+// The station's serial ports, one per distinct port, numbered from 0; network scales share the
+// row without a port.
+QStringList qListaBalanca() {
+    return {
+        QStringLiteral("select (row_number() over (order by x.porta) - 1)::numeric as indice, x.porta,"),
+        QStringLiteral("       x.id_parametro_balanca_item"),
+        QStringLiteral("  from (select pbi.porta, min(pbi.id_parametro_balanca_item) as id_parametro_balanca_item"),
+        QStringLiteral("          from korva_pcp.parametro_balanca_item pbi"),
+        QStringLiteral("          join korva_pcp.parametro_balanca pb on pb.id_parametro_balanca = pbi.id_parametro_balanca"),
+        QStringLiteral("         where pb.codigo_empresa = :CODIGO_EMPRESA"),
+        QStringLiteral("           and pb.estacao = :NOME_ESTACAO"),
+        QStringLiteral("         group by pbi.porta) x"),
+        QStringLiteral(" order by x.porta"),
+    };
+}
+
+// The station's default scale, with its position among the station's connection keys (the port,
+// or for a network scale its address and port).
+QStringList qBalanca() {
+    return {
+        QStringLiteral("with chaves as ("),
+        QStringLiteral("  select coalesce(k.porta, k.ip || case when k.ip_porta is not null then ':' || k.ip_porta end) as chave,"),
+        QStringLiteral("         (row_number() over (order by k.porta, k.ip_porta, k.ip) - 1)::numeric as indice"),
+        QStringLiteral("    from (select i.porta, i.ip_porta, i.ip"),
+        QStringLiteral("            from korva_pcp.parametro_balanca_item i"),
+        QStringLiteral("            join korva_pcp.parametro_balanca s on s.id_parametro_balanca = i.id_parametro_balanca"),
+        QStringLiteral("           where s.codigo_empresa = :CODIGO_EMPRESA"),
+        QStringLiteral("             and s.estacao = :NOME_ESTACAO"),
+        QStringLiteral("           group by i.porta, i.ip_porta, i.ip) k)"),
+        QStringLiteral("select pb.descricao_balanca, b.id_balanca, pb.id_parametro_balanca_item, pb.porta,"),
+        QStringLiteral("       pb.id_parametro_balanca,"),
+        QStringLiteral("       (select c.indice from chaves c"),
+        QStringLiteral("         where c.chave = coalesce(pb.porta, pb.ip || case when pb.ip_porta is not null"),
+        QStringLiteral("                                                    then ':' || pb.ip_porta end)"),
+        QStringLiteral("         limit 1) as indice,"),
+        QStringLiteral("       pb.padrao, p.codigo_empresa, b.nome_modelo_balanca"),
+        QStringLiteral("  from korva_pcp.parametro_balanca_item pb"),
+        QStringLiteral("  join korva_pcp.balanca b on b.id_balanca = pb.id_balanca"),
+        QStringLiteral("  join korva_pcp.parametro_balanca p on p.id_parametro_balanca = pb.id_parametro_balanca"),
+        QStringLiteral(" where pb.padrao = 1"),
+        QStringLiteral("   and p.codigo_empresa = :CODIGO_EMPRESA"),
+        QStringLiteral("   and p.estacao = :NOME_ESTACAO"),
+        QStringLiteral(" order by pb.padrao desc"),
+    };
+}
+
 }  // namespace
 
 TConsultasEstacao::TConsultasEstacao() {
@@ -170,6 +216,8 @@ TConsultasEstacao::TConsultasEstacao() {
     add("Q_ParametrosPLC", qParametrosPLC());
     add("Q_InsereProducao_Automatica", qInsereProducaoAutomatica());
     add("Q_Aux", {});
+    add("Q_Balanca", qBalanca());
+    add("Q_ListaBalanca", qListaBalanca());
     // The statements of the production cycle join as the cycle is built.
     for (const QString& nome : NomesCopiados()) {
         if (!possui(nome)) m_consultas[nome] = std::make_unique<db::Query>(QStringLiteral("Data_Base"));

@@ -37,4 +37,11 @@ struct TEstadoEstacao {
     TRetornoRecebido vRetornossServerAutomatizacao;
     /// The last automation message the cycle accepted; survives from thread to thread.
     TRetornoRecebido vControleValor;
+
+    // Receive handlers of the station's peripherals (window thread): each replaces its holder whole.
+    void DataPacketLeitorPacket(const QString& pacote);
+    void DataPacketBalancaPacket(const QString& pacote);
+    void ssClientBalancaRead(const QByteArray& dados);
+    void ssClientAutomatizacaoRead(const QByteArray& dados);
+    void ssServerAutomatizacaoClientRead(const QByteArray& dados);
 };

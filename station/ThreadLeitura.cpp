@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 
 #include "ConsultasEstacao.h"
+#include "database/U_Estacao.h"
+#include "platform/Exception.h"
+#include "platform/db/DbError.h"
 #include "platform/ui/Messages.h"
 
 // Steps go through the application object, which outlives every window; a step whose window has
@@ -28,6 +31,7 @@ TThreadLeitura::TThreadLeitura(IJanelaEstacao& janela, std::shared_ptr<TEstadoEs
     vEsteira = m_dados.linha.value(QStringLiteral("fornecedor_esteira_automat")).toString();
     vImprimiEtiquetaErro = m_dados.linha.value(QStringLiteral("imprime_etiqueta_erro")).toInt();
     CriarConsultas(consultas);
+    if (vEsteira != u"Asuan") VerificarPerifericos();
 }
 
 TThreadLeitura::~TThreadLeitura() = default;
@@ -46,6 +50,161 @@ void TThreadLeitura::CriarConsultas(const TConsultasEstacao& consultas) {
 
 void TThreadLeitura::LiberarConsultas() { m_consultas.clear(); }
 
+db::Query& TThreadLeitura::consulta(const QString& nome) {
+    auto it = m_consultas.find(nome);
+    if (it == m_consultas.end()) throw db::Error(QStringLiteral("Consulta %1 não existe na thread de leitura").arg(nome));
+    return *it->second;
+}
+
+void TThreadLeitura::VerificarPerifericos() {
+    const int empresa = m_dados.linha.value(QStringLiteral("codigo_empresa")).toInt();
+    db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
+    linha.close();
+    linha.paramByName(QStringLiteral("id_linha_producao"))
+        .setReal(m_dados.linha.value(QStringLiteral("id_linha_producao")).toDouble());
+    linha.open();
+    vHabilitado_UE = m_dados.parametros.value(QStringLiteral("habilitado_ue")).toInt() == 1;
+
+    if (vEsteira == u"Aplipack") {
+        ssClientAutomatizacao = std::make_unique<TClientSocket>();
+        connect(ssClientAutomatizacao.get(), &TClientSocket::lido, ssClientAutomatizacao.get(),
+                [estado = m_estado](const QByteArray& d) { estado->ssClientAutomatizacaoRead(d); });
+        m_janela->LimparMonitoragem();
+        m_janela->Monitoragem(QStringLiteral("Inicio Periferico "));
+        if (!ssClientAutomatizacao->Active()) {
+            m_janela->Monitoragem(QStringLiteral("Client False"));
+            ssClientAutomatizacao->Close();
+            QThread::msleep(250);
+            ssClientAutomatizacao->Host = linha.fieldByName(QStringLiteral("host_automatizacao")).asString();
+            ssClientAutomatizacao->Port = quint16(linha.fieldByName(QStringLiteral("port_automatizacao")).asInteger());
+            ssClientAutomatizacao->Open();
+        }
+        ConfirmaConexao(*ssClientAutomatizacao);
+        return;
+    }
+    if (vEsteira == u"Torfresma") {
+        ssServerAutomatizacao = std::make_unique<TServerSocket>();
+        connect(ssServerAutomatizacao.get(), &TServerSocket::clienteLeu, ssServerAutomatizacao.get(),
+                [estado = m_estado](const QByteArray& d) { estado->ssServerAutomatizacaoClientRead(d); });
+        if (!ssServerAutomatizacao->Active()) {
+            ssServerAutomatizacao->Close();
+            QThread::msleep(250);
+            ssServerAutomatizacao->Port = quint16(linha.fieldByName(QStringLiteral("port_automatizacao")).asInteger());
+            ssServerAutomatizacao->Open();
+        }
+        for (int i = 0; i < 2; ++i) {
+            QThread::msleep(300);
+            QCoreApplication::processEvents();
+        }
+        if (!ssServerAutomatizacao->Active()) ui::warning(QStringLiteral("Não foi possível abrir a porta de comunicação \""));
+        return;
+    }
+
+    ComPortLeitor = std::make_unique<TComPort>();
+    DataPacketLeitor = std::make_unique<TComDataPacket>();
+    connect(DataPacketLeitor.get(), &TComDataPacket::Packet, DataPacketLeitor.get(),
+            [estado = m_estado](const QString& p) { estado->DataPacketLeitorPacket(p); });
+
+    db::Query& balanca = consulta(QStringLiteral("Q_Balanca"));
+    balanca.close();
+    balanca.paramByName(QStringLiteral("NOME_ESTACAO")).setText(NomeEstacao());
+    balanca.paramByName(QStringLiteral("CODIGO_EMPRESA")).setInteger(empresa);
+    balanca.open();
+    if (balanca.eof()) {
+        ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
+                         QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."), false, ui::Ok});
+        throw ui::SilentAbort();
+    }
+
+    ComPortBalancaCriada = std::make_unique<TComPort>();
+    ComPortBalanca = ComPortBalancaCriada.get();
+    DataPacketBalanca = std::make_unique<TComDataPacket>();
+    connect(DataPacketBalanca.get(), &TComDataPacket::Packet, DataPacketBalanca.get(),
+            [estado = m_estado](const QString& p) { estado->DataPacketBalancaPacket(p); });
+    ssClientBalanca = std::make_unique<TClientSocket>();
+    ssClientBalanca->suprimirErros = false;
+    connect(ssClientBalanca.get(), &TClientSocket::lido, ssClientBalanca.get(),
+            [estado = m_estado](const QByteArray& d) { estado->ssClientBalancaRead(d); });
+
+    parametrizado = true;
+    CarregaParametrizacaoPeriferico(empresa, NomeEstacao(), int(balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger()),
+                                    parametroPeriferico);
+    if (parametroPeriferico.TerminalSemPortaSerial != 0) {
+        ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
+                         QStringLiteral("ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."), false,
+                         ui::Ok});
+        throw ui::SilentAbort();
+    }
+    CriaListaBalanca();
+    SetarConfiguracaoLeitor();
+    pesagemAtiva = false;
+    SetarConfiguracaoBalanca();
+}
+
+void TThreadLeitura::CriaListaBalanca() {
+    if (m_listaCriada) return;
+    m_listaCriada = true;
+    const int empresa = m_dados.linha.value(QStringLiteral("codigo_empresa")).toInt();
+    db::Query& lista = consulta(QStringLiteral("Q_ListaBalanca"));
+    lista.close();
+    lista.paramByName(QStringLiteral("CODIGO_EMPRESA")).setInteger(empresa);
+    lista.paramByName(QStringLiteral("NOME_ESTACAO")).setText(NomeEstacao());
+    lista.open();
+    for (; !lista.eof(); lista.next()) {
+        TParametrizacaoPeriferico copia;
+        CarregaParametrizacaoPeriferico(empresa, NomeEstacao(),
+                                        int(lista.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger()), copia);
+        if (copia.balancaComunicacao == u"S") {
+            FListaDeBalanca.push_back(std::make_unique<TComPort>());
+        } else if (copia.balancaComunicacao == u"I") {
+            FListaDeBalanca.push_back(std::make_unique<TClientSocket>());
+        }
+    }
+}
+
+QObject* TThreadLeitura::BalancaDaLista(int indice) const {
+    if (indice < 0 || size_t(indice) >= FListaDeBalanca.size()) {
+        throw KorvaException(QStringLiteral("Índice da lista de balanças fora dos limites (%1)").arg(indice));
+    }
+    return FListaDeBalanca[size_t(indice)].get();
+}
+
+void TThreadLeitura::SetarConfiguracaoLeitor() { AbreLeitor(*ComPortLeitor, *DataPacketLeitor, parametroPeriferico); }
+
+void TThreadLeitura::SetarConfiguracaoBalanca() {
+    const QString comunicacao = parametroPeriferico.balancaComunicacao;
+    if (comunicacao == u"S") {
+        FechaPeriferico(ssClientBalanca.get());
+        db::Query& balanca = consulta(QStringLiteral("Q_Balanca"));
+        auto* porta = qobject_cast<TComPort*>(BalancaDaLista(int(balanca.fieldByName(QStringLiteral("INDICE")).asInteger())));
+        if (!porta) throw KorvaException(QStringLiteral("A balança padrão da estação não é uma porta serial."));
+        ComPortBalanca = porta;
+        DataPacketBalanca->setComPort(porta);
+        DataPacketBalanca->StartString =
+            parametroPeriferico.CaracterInicio == 0 ? QString() : QString(QChar(parametroPeriferico.CaracterInicio));
+        DataPacketBalanca->StopString =
+            parametroPeriferico.CaracterFim == 0 ? QString() : QString(QChar(parametroPeriferico.CaracterFim));
+        if (porta->Connected()) porta->Close();
+        AbreBalanca(porta, parametroPeriferico);
+        parametroPeriferico.id_parametro_balanca_item = balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asFloat();
+        DetectaPortaBalanca(parametroPeriferico, *porta);
+    } else if (comunicacao == u"I") {
+        if (ssClientBalanca->Active()) return;
+        FechaPeriferico(ComPortBalanca);
+        AbreBalanca(ssClientBalanca.get(), parametroPeriferico);
+        ConfirmaConexao(*ssClientBalanca);
+    }
+}
+
+void TThreadLeitura::FecharPerifericos() {
+    pesagemAtiva = false;
+    FechaPeriferico(ComPortLeitor.get());
+    FechaPeriferico(ComPortBalanca);
+    FechaPeriferico(ssClientBalanca.get());
+    FechaPeriferico(ssClientAutomatizacao.get());
+    FechaPeriferico(ssServerAutomatizacao.get());
+}
+
 void TThreadLeitura::Terminate() {
     requestInterruption();
     std::lock_guard lock(m_paradaMutex);
@@ -57,7 +216,7 @@ bool TThreadLeitura::esperarParada(int milissegundos) {
     return m_parada.wait_for(lock, std::chrono::milliseconds(milissegundos), [this] { return Terminated(); });
 }
 
-void TThreadLeitura::DesconectarThread() { pesagemAtiva = false; }
+void TThreadLeitura::DesconectarThread() { FecharPerifericos(); }
 
 void TThreadLeitura::LimparDadosLeitura() {
     m_estado->vRetornoComPortLeitor.limpar();
@@ -91,6 +250,9 @@ void TThreadLeitura::run() {
         m_estado->vReiniciaThread = m_dados.reiniciaMarcado;
     }
     pesagemAtiva = false;
+    // The peripherals live on the window thread: close them there, waiting.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [this] { FecharPerifericos(); }, Qt::BlockingQueuedConnection);
     LiberarConsultas();
     requestInterruption();
     // The end handler runs on the window thread while this thread waits for it.

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QPointer>
 #include <QString>
@@ -12,6 +13,8 @@
 #include <QVariantMap>
 
 #include "EstadoEstacao.h"
+#include "peripherals/Perifericos.h"
+#include "peripherals/Rotinas.h"
 #include "platform/db/Query.h"
 
 class TConsultasEstacao;
@@ -26,6 +29,7 @@ public:
     /// Sets the progress box's text (`edtprogresso`).
     virtual void AlterarProgresso(const QString& texto) = 0;
     virtual void Monitoragem(const QString& mensagem) = 0;
+    virtual void LimparMonitoragem() = 0;
     virtual void btnatualizarClick() = 0;
     virtual void ConfigurarExecucao(int modo) = 0;
     virtual void ExecutarDepoisThread(TThreadLeitura* thread) = 0;
@@ -62,6 +66,30 @@ public:
     /// Window thread: writes a tag of an "Asuan" line; nothing for other lines.
     void EscreverItemTag(const QString& nomeTag, int indice, const QString& valor);
 
+    // Peripherals (window thread, during construction).
+    void VerificarPerifericos();
+    void CriaListaBalanca();
+    /// The scale connection at that position of the list; throws for an index outside it.
+    QObject* BalancaDaLista(int indice) const;
+    void SetarConfiguracaoLeitor();
+    void SetarConfiguracaoBalanca();
+
+    db::Query& consulta(const QString& nome);
+
+    TParametrizacaoPeriferico parametroPeriferico;
+    bool parametrizado = false;
+    bool vHabilitado_UE = false;
+    /// The line's peripherals; they live on the window thread and belong to this thread object.
+    std::unique_ptr<TComPort> ComPortLeitor;
+    std::unique_ptr<TComDataPacket> DataPacketLeitor;
+    std::unique_ptr<TComPort> ComPortBalancaCriada;
+    TComPort* ComPortBalanca = nullptr;
+    std::unique_ptr<TComDataPacket> DataPacketBalanca;
+    std::unique_ptr<TClientSocket> ssClientBalanca;
+    std::unique_ptr<TClientSocket> ssClientAutomatizacao;
+    std::unique_ptr<TServerSocket> ssServerAutomatizacao;
+    std::vector<std::unique_ptr<QObject>> FListaDeBalanca;
+
     QString vEsteira;
     int vImprimiEtiquetaErro = 0;
     QVariant utiliza_rendimento;
@@ -78,6 +106,8 @@ private:
     void CriarConsultas(const TConsultasEstacao& consultas);
     void LiberarConsultas();
     void Aguardando();
+    /// Closes every peripheral; window thread.
+    void FecharPerifericos();
     /// Waits until the stop request or the timeout; never spins.
     bool esperarParada(int milissegundos);
     /// Hands a step to the window thread without waiting for it.
@@ -90,6 +120,7 @@ private:
     TDadosEstacao m_dados;
     std::map<QString, std::unique_ptr<db::Query>> m_consultas;
 
+    bool m_listaCriada = false;
     std::mutex m_paradaMutex;
     std::condition_variable m_parada;
 };

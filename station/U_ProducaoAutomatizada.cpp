@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QShortcut>
 #include <QStyle>
+#include <QTcpSocket>
 
 #include "database/U_BancoDados.h"
 #include "database/U_Estacao.h"
@@ -75,6 +76,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
             if (m_mostrada) btnatualizarClick();
         });
     });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { ui::guarded([this] { Button2Click(); }); });
     connect(ui->cbMonitorar, &QCheckBox::clicked, this, [this] { ui::guarded([this] { cbMonitorarClick(); }); });
     connect(ui->edtprogresso, &QLineEdit::textChanged, this, [this] { edtprogressoChange(); });
     connect(&m_timerThread, &QTimer::timeout, this, [this] { ui::guarded([this] { TimerThreadTimer(); }); });
@@ -372,6 +374,22 @@ void TF_ProducaoAutomatizada::Monitoragem(const QString& mensagem) {
     ui->mmMonitorar->appendPlainText(linha);
     if (ui->cbMonitorar->isChecked()) ecoar(QStringLiteral("monitor: ") + linha);
 }
+
+bool TF_ProducaoAutomatizada::PortIsOpen(int porta, const QString& endereco) {
+    QTcpSocket cliente;
+    cliente.connectToHost(endereco, quint16(porta));
+    const bool aberta = cliente.waitForConnected(200);
+    cliente.abort();
+    return aberta;
+}
+
+void TF_ProducaoAutomatizada::Button2Click() {
+    QString endereco = qEnvironmentVariable("KORVA_ENDERECO_DIAGNOSTICO");
+    if (endereco.isEmpty()) endereco = QStringLiteral("127.0.0.1");
+    ui::information(PortIsOpen(9095, endereco) ? QStringLiteral("OPEN") : QStringLiteral("NOT OPEN"));
+}
+
+void TF_ProducaoAutomatizada::LimparMonitoragem() { ui->mmMonitorar->clear(); }
 
 void TF_ProducaoAutomatizada::AlterarProgresso(const QString& texto) {
     ui->edtprogresso->setText(texto);

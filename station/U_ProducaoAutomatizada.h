@@ -34,11 +34,17 @@ public:
     void TimerThreadTimer();
     void cbMonitorarClick();
     void Monitoragem(const QString& mensagem) override;
+    void LimparMonitoragem() override;
     void ExecutarDepoisThread(TThreadLeitura* thread) override;
     void edtprogressoChange();
 
     QObject* objetoJanela() override { return this; }
     void AlterarProgresso(const QString& texto) override;
+
+    /// True when a TCP connection to the address and port succeeds within 200 ms.
+    static bool PortIsOpen(int porta, const QString& endereco);
+    /// The hidden diagnostic: probes the test address (KORVA_ENDERECO_DIAGNOSTICO) on port 9095.
+    void Button2Click();
 
     /// True while the station runs (the button reads "Parar").
     bool executando() const;

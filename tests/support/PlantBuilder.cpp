@@ -85,3 +85,28 @@ double PlantBuilder::preEtiqueta(const PreEtiqueta& p) {
                   .arg(num(p.id), num(p.linha), num(p.produto), lit(p.amostra)));
     return p.id;
 }
+
+void PlantBuilder::estacao(const Estacao& e) {
+    m_db.exec(QStringLiteral("insert into korva_pcp.balanca (id_balanca, nome_modelo_balanca, rotina) values (1, 'Toledo', 'G') "
+                             "on conflict do nothing"));
+    m_db.exec(QStringLiteral("insert into korva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, estacao, balanca, "
+                             "bits_segundos, bits_dados, bits_parada, paridade, controle_fluxo, inicio_string, fim_string, "
+                             "posicoes_peso, tamanho_string, numero_decimais, posicoes_estab, caracter_estab, "
+                             "utiliza_estabilizacao_balanca, quantidade_verificacao_peso, sleep, porta_leitor, "
+                             "string_inicio_leitor, string_fim_leitor, bits_segundos_leitor, bits_dados_leitor, "
+                             "bits_parada_leitor, paridade_leitor, controle_fluxo_leitor, terminal_sem_porta_serial, "
+                             "porta_impressora_1, resolucao_impressora_zebra) values "
+                             "(%1, %2, %3, 'Toledo', 9600, 8, 1, 'Nenhum', 'Nenhum', 2, 13, 2, 6, 3, 1, 'S', 1, 3, 0, %4, "
+                             "%5, %6, 9600, 8, 1, 'Nenhum', 'Nenhum', %7, %8, '1')")
+                  .arg(num(e.id), num(e.empresa), lit(e.nome), lit(e.portaLeitor), lit(e.inicioLeitor), lit(e.fimLeitor))
+                  .arg(e.terminalSemPortaSerial)
+                  .arg(lit(e.portaImpressora)));
+    m_db.exec(QStringLiteral("insert into korva_pcp.parametro_balanca_item (id_parametro_balanca_item, id_parametro_balanca, "
+                             "id_balanca, descricao_balanca, padrao, comunicacao, porta, ip, ip_porta, detectar_porta_serial) "
+                             "values (%1, %2, 1, 'Balança', 1, %3, %4, %5, %6, %7)")
+                  .arg(num(e.item), num(e.id), lit(e.comunicacao),
+                       e.portaBalanca.isEmpty() ? QStringLiteral("null") : lit(e.portaBalanca),
+                       e.ip.isEmpty() ? QStringLiteral("null") : lit(e.ip),
+                       e.ipPorta ? QString::number(e.ipPorta) : QStringLiteral("null"))
+                  .arg(e.detectarPorta));
+}

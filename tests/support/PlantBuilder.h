@@ -81,6 +81,25 @@ public:
     };
     double preEtiqueta(const PreEtiqueta& p);
 
+    /// A workstation's parameters: the serial reader and one default scale item.
+    struct Estacao {
+        double id = 1;
+        double empresa = 1;
+        QString nome = QStringLiteral("ESTACAO01");
+        QString portaLeitor{};
+        QString inicioLeitor = QString(QChar(2));
+        QString fimLeitor = QString(QChar(13));
+        QString portaImpressora = QStringLiteral("127.0.0.1:9100");
+        double item = 101;
+        QString comunicacao = QStringLiteral("S");  ///< S serial scale, I network scale
+        QString portaBalanca{};
+        QString ip{};
+        int ipPorta = 0;
+        int detectarPorta = 0;
+        int terminalSemPortaSerial = 0;
+    };
+    void estacao(const Estacao& e);
+
 private:
     TestDatabase& m_db;
 };

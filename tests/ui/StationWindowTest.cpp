@@ -12,6 +12,7 @@
 #include "DbTest.h"
 #include "MessageRecorder.h"
 #include "PlantBuilder.h"
+#include "PseudoTerminal.h"
 #include "station/U_ProducaoAutomatizada.h"
 #include "ui_TF_ProducaoAutomatizada.h"
 
@@ -58,6 +59,9 @@ protected:
     }
 
     void SetUp() override {
+        // The workstation's reader and scale are pseudo-terminals of this test.
+        plant().exec(QStringLiteral("delete from korva_pcp.parametro_balanca_item; delete from korva_pcp.parametro_balanca"));
+        PlantBuilder(plant()).estacao({.portaLeitor = leitor.caminho(), .portaBalanca = balanca.caminho()});
         qputenv("ClientName", "ESTACAO01");
         MessageRecorder::instance().clear();
         janela = std::make_unique<TF_ProducaoAutomatizada>();
@@ -84,6 +88,8 @@ protected:
         }
     }
 
+    PseudoTerminal leitor;
+    PseudoTerminal balanca;
     std::unique_ptr<TF_ProducaoAutomatizada> janela;
 };
 

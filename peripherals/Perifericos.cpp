@@ -1,0 +1,242 @@
+#include "Perifericos.h"
+
+#include <QMetaMethod>
+#include <QSettings>
+
+namespace {
+
+QSerialPort::StopBits paraQt(TStopBits s) {
+    switch (s) {
+        case TStopBits::sbOne: return QSerialPort::OneStop;
+        case TStopBits::sbOneAndHalf: return QSerialPort::OneAndHalfStop;
+        case TStopBits::sbTwo: return QSerialPort::TwoStop;
+    }
+    return QSerialPort::OneStop;
+}
+
+QSerialPort::Parity paraQt(TParidade p) {
+    switch (p) {
+        case TParidade::prNone: return QSerialPort::NoParity;
+        case TParidade::prEven: return QSerialPort::EvenParity;
+        case TParidade::prOdd: return QSerialPort::OddParity;
+        case TParidade::prMark: return QSerialPort::MarkParity;
+        case TParidade::prSpace: return QSerialPort::SpaceParity;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::FlowControl paraQt(TFluxo f) {
+    switch (f) {
+        case TFluxo::fcNone: return QSerialPort::NoFlowControl;
+        case TFluxo::fcHardware: return QSerialPort::HardwareControl;
+        case TFluxo::fcSoftware: return QSerialPort::SoftwareControl;
+    }
+    return QSerialPort::NoFlowControl;
+}
+
+}  // namespace
+
+TComPort::TComPort(QObject* parent) : QObject(parent) {}
+
+TComPort::~TComPort() { Close(); }
+
+QString TComPort::CaminhoDispositivo(const QString& nome) {
+    const QString n = nome.trimmed();
+    if (n.contains(u'/')) return n;
+    if (n.startsWith(QStringLiteral("COM"), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int numero = n.mid(3).toInt(&ok);
+        if (ok && numero >= 1) {
+            QString prefixo = qEnvironmentVariable("KORVA_PORTAS_COM");
+            if (prefixo.isEmpty()) prefixo = QStringLiteral("/dev/ttyS");
+            return prefixo + QString::number(numero - 1);
+        }
+    }
+    return QStringLiteral("/dev/") + n;
+}
+
+bool TComPort::Open() {
+    Close();
+    m_erro.clear();
+    m_porta = std::make_unique<QSerialPort>();
+    m_porta->setPortName(CaminhoDispositivo(Port));
+    if (!m_porta->open(QIODevice::ReadWrite)) {
+        m_erro = m_porta->errorString();
+        m_porta.reset();
+        return false;
+    }
+    // Settings a device refuses (a pseudo-terminal has no parity) leave it as it is.
+    m_porta->setBaudRate(BaudRate);
+    m_porta->setDataBits(QSerialPort::DataBits(DataBits));
+    m_porta->setStopBits(paraQt(StopBits));
+    m_porta->setParity(paraQt(Parity));
+    m_porta->setFlowControl(paraQt(FlowControl));
+    m_porta->clearError();
+    connect(m_porta.get(), &QSerialPort::readyRead, this, [this] {
+        if (m_porta && isSignalConnected(QMetaMethod::fromSignal(&TComPort::dadosRecebidos))) {
+            emit dadosRecebidos(m_porta->readAll());
+        }
+    });
+    return true;
+}
+
+void TComPort::Close() {
+    if (!m_porta) return;
+    m_porta->disconnect(this);
+    m_porta->close();
+    m_porta.reset();
+}
+
+bool TComPort::Connected() const { return m_porta && m_porta->isOpen(); }
+
+void TComPort::ClearBuffer(bool entrada, bool saida) {
+    if (!m_porta) return;
+    QSerialPort::Directions d;
+    if (entrada) d |= QSerialPort::Input;
+    if (saida) d |= QSerialPort::Output;
+    m_porta->clear(d);
+    if (entrada) m_porta->readAll();
+}
+
+QByteArray TComPort::ReadStr(int maximo) {
+    if (!m_porta) return {};
+    return m_porta->read(maximo);
+}
+
+void TComPort::AguardarDados(int milissegundos) {
+    if (m_porta && m_porta->bytesAvailable() == 0) m_porta->waitForReadyRead(milissegundos);
+}
+
+void TComPort::StoreSettings(const QString& arquivo) const {
+    QSettings ini(arquivo, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("ComPort"));
+    ini.setValue(QStringLiteral("Port"), Port);
+    ini.setValue(QStringLiteral("BaudRate"), BaudRate);
+    ini.setValue(QStringLiteral("DataBits"), DataBits);
+    ini.setValue(QStringLiteral("StopBits"), int(StopBits));
+    ini.setValue(QStringLiteral("Parity"), int(Parity));
+    ini.setValue(QStringLiteral("FlowControl"), int(FlowControl));
+    ini.endGroup();
+    ini.sync();
+}
+
+void TComPort::LoadSettings(const QString& arquivo) {
+    QSettings ini(arquivo, QSettings::IniFormat);
+    ini.beginGroup(QStringLiteral("ComPort"));
+    Port = ini.value(QStringLiteral("Port"), Port).toString();
+    BaudRate = ini.value(QStringLiteral("BaudRate"), BaudRate).toInt();
+    DataBits = ini.value(QStringLiteral("DataBits"), DataBits).toInt();
+    StopBits = TStopBits(qBound(0, ini.value(QStringLiteral("StopBits"), int(StopBits)).toInt(), 2));
+    Parity = TParidade(qBound(0, ini.value(QStringLiteral("Parity"), int(Parity)).toInt(), 4));
+    FlowControl = TFluxo(qBound(0, ini.value(QStringLiteral("FlowControl"), int(FlowControl)).toInt(), 2));
+    ini.endGroup();
+}
+
+TComDataPacket::TComDataPacket(QObject* parent) : QObject(parent) {}
+
+void TComDataPacket::setComPort(TComPort* porta) {
+    if (m_conexao) disconnect(m_conexao);
+    m_porta = porta;
+    m_buffer.clear();
+    if (porta) {
+        m_conexao = connect(porta, &TComPort::dadosRecebidos, this,
+                            [this](const QByteArray& dados) { receber(QString::fromLatin1(dados)); });
+    }
+}
+
+void TComDataPacket::receber(const QString& texto) {
+    m_buffer += texto;
+    for (;;) {
+        if (!StartString.isEmpty()) {
+            const qsizetype inicio = m_buffer.indexOf(StartString);
+            if (inicio < 0) {
+                // Nothing before a start string is ever a packet; keep only what may begin one.
+                m_buffer = m_buffer.right(StartString.size() - 1);
+                break;
+            }
+            m_buffer.remove(0, inicio);
+        }
+        const qsizetype corpo = StartString.size();
+        if (!StopString.isEmpty()) {
+            const qsizetype fim = m_buffer.indexOf(StopString, corpo);
+            if (fim < 0) break;
+            const QString pacote = m_buffer.mid(corpo, fim - corpo);
+            m_buffer.remove(0, fim + StopString.size());
+            emit Packet(pacote);
+            continue;
+        }
+        if (!StartString.isEmpty()) {
+            // Without a stop string a packet ends where the next one starts.
+            const qsizetype proximo = m_buffer.indexOf(StartString, corpo);
+            if (proximo < 0) break;
+            const QString pacote = m_buffer.mid(corpo, proximo - corpo);
+            m_buffer.remove(0, proximo);
+            emit Packet(pacote);
+            continue;
+        }
+        const QString pacote = m_buffer;
+        m_buffer.clear();
+        if (!pacote.isEmpty()) emit Packet(pacote);
+        break;
+    }
+    if (m_buffer.size() > MaxBufferSize) m_buffer = m_buffer.right(MaxBufferSize);
+}
+
+TClientSocket::TClientSocket(QObject* parent) : QObject(parent) {
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { emit lido(m_socket.readAll()); });
+    connect(&m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (!suprimirErros) emit erro(m_socket.errorString());
+    });
+}
+
+bool TClientSocket::Active() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
+
+void TClientSocket::Open() {
+    m_socket.abort();
+    m_socket.connectToHost(Host, Port);
+}
+
+void TClientSocket::Close() {
+    m_socket.disconnectFromHost();
+    m_socket.abort();
+}
+
+TServerSocket::TServerSocket(QObject* parent) : QObject(parent) {
+    connect(&m_servidor, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* conexao = m_servidor.nextPendingConnection()) {
+            m_conexoes.append(conexao);
+            connect(conexao, &QTcpSocket::readyRead, this, [this, conexao] { emit clienteLeu(conexao->readAll()); });
+            connect(conexao, &QTcpSocket::disconnected, conexao, &QObject::deleteLater);
+        }
+    });
+}
+
+bool TServerSocket::Open() {
+    Close();
+    return m_servidor.listen(QHostAddress::Any, Port);
+}
+
+void TServerSocket::Close() {
+    for (const auto& c : m_conexoes) {
+        if (c) c->abort();
+    }
+    m_conexoes.clear();
+    m_servidor.close();
+}
+
+int TServerSocket::ActiveConnections() const {
+    int n = 0;
+    for (const auto& c : m_conexoes) n += (c && c->state() == QAbstractSocket::ConnectedState) ? 1 : 0;
+    return n;
+}
+
+bool TServerSocket::EnviarPrimeiraConexao(const QString& texto) {
+    for (const auto& c : m_conexoes) {
+        if (c && c->state() == QAbstractSocket::ConnectedState) {
+            c->write(texto.toLatin1());
+            c->flush();
+            return true;
+        }
+    }
+    return false;
+}

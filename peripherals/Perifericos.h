@@ -1,0 +1,132 @@
+#pragma once
+
+#include <memory>
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QSerialPort>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// The station's peripheral components: a serial port with its packet splitter, and the client
+// and server sockets of the automation links and the network scale. They live on the window
+// thread and deliver their events there.
+
+enum class TStopBits { sbOne, sbOneAndHalf, sbTwo };
+enum class TParidade { prNone, prEven, prOdd, prMark, prSpace };
+enum class TFluxo { fcNone, fcHardware, fcSoftware };
+
+/// A serial port: its settings are kept here and applied when it opens.
+class TComPort : public QObject {
+    Q_OBJECT
+public:
+    explicit TComPort(QObject* parent = nullptr);
+    ~TComPort() override;
+
+    QString Port;
+    int BaudRate = 9600;
+    int DataBits = 8;
+    TStopBits StopBits = TStopBits::sbOne;
+    TParidade Parity = TParidade::prNone;
+    TFluxo FlowControl = TFluxo::fcNone;
+
+    /// Opens the device; false with errorString() when it cannot.
+    bool Open();
+    void Close();
+    bool Connected() const;
+    void ClearBuffer(bool entrada, bool saida);
+    /// Up to `maximo` characters already received, without waiting. Only while no packet
+    /// splitter listens: a listened port hands every character to its splitter.
+    QByteArray ReadStr(int maximo);
+    /// Waits up to `milissegundos` for characters to arrive.
+    void AguardarDados(int milissegundos);
+    /// PORT.INI: the settings in an INI file of our own layout.
+    void StoreSettings(const QString& arquivo) const;
+    void LoadSettings(const QString& arquivo);
+    QString errorString() const { return m_erro; }
+
+    /// The device path of a port name: "COMn" is the machine's n-th serial port (/dev/ttyS<n-1>,
+    /// or KORVA_PORTAS_COM<n-1> when that setting names another prefix); a name holding "/" is a
+    /// path already; any other name lives under /dev.
+    static QString CaminhoDispositivo(const QString& nome);
+
+signals:
+    void dadosRecebidos(const QByteArray& dados);
+
+private:
+    std::unique_ptr<QSerialPort> m_porta;
+    QString m_erro;
+};
+
+/// Cuts a port's character stream into packets between a start and a stop string (neither kept),
+/// holding at most 1,024 characters.
+class TComDataPacket : public QObject {
+    Q_OBJECT
+public:
+    explicit TComDataPacket(QObject* parent = nullptr);
+
+    void setComPort(TComPort* porta);
+    TComPort* ComPort() const { return m_porta; }
+    QString StartString;
+    QString StopString;
+    static constexpr int MaxBufferSize = 1024;
+
+    /// Feeds received characters; emits a packet for each complete one.
+    void receber(const QString& texto);
+
+signals:
+    void Packet(const QString& pacote);
+
+private:
+    QPointer<TComPort> m_porta;
+    QMetaObject::Connection m_conexao;
+    QString m_buffer;
+};
+
+/// A non-blocking TCP client: the Aplipack link and the network scale.
+class TClientSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit TClientSocket(QObject* parent = nullptr);
+
+    QString Host;
+    quint16 Port = 0;
+    bool Active() const;
+    /// Starts connecting; Active() turns true once connected.
+    void Open();
+    void Close();
+    /// Errors of the link are swallowed when set (the automation links); otherwise they are
+    /// reported through erro().
+    bool suprimirErros = true;
+
+signals:
+    void lido(const QByteArray& dados);
+    void erro(const QString& mensagem);
+
+private:
+    QTcpSocket m_socket;
+};
+
+/// A non-blocking TCP server: the Torfresma link. Replies go to its first accepted connection.
+class TServerSocket : public QObject {
+    Q_OBJECT
+public:
+    explicit TServerSocket(QObject* parent = nullptr);
+
+    quint16 Port = 0;
+    bool Active() const { return m_servidor.isListening(); }
+    bool Open();
+    void Close();
+    int ActiveConnections() const;
+    /// Sends 8-bit text on the first accepted connection; false when none is connected.
+    bool EnviarPrimeiraConexao(const QString& texto);
+
+signals:
+    void clienteLeu(const QByteArray& dados);
+
+private:
+    QTcpServer m_servidor;
+    QList<QPointer<QTcpSocket>> m_conexoes;
+};

@@ -1,0 +1,413 @@
+// The station's peripherals with real components: serial ports on pseudo-terminals, loopback
+// sockets, the workstation's parameter rows in a real plant database.
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+
+#include "DbTest.h"
+#include "MessageRecorder.h"
+#include "PlantBuilder.h"
+#include "PseudoTerminal.h"
+#include "peripherals/Perifericos.h"
+#include "peripherals/Rotinas.h"
+#include "platform/db/Query.h"
+#include "station/ConsultasEstacao.h"
+#include "station/ThreadLeitura.h"
+
+namespace {
+
+template <typename Pred>
+bool esperar(Pred pred, int ms = 5000) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+/// A station window without widgets: records what the reading thread shows.
+class JanelaFalsa : public QObject, public IJanelaEstacao {
+public:
+    QObject* objetoJanela() override { return this; }
+    void AlterarProgresso(const QString& t) override { progresso.append(t); }
+    void Monitoragem(const QString& m) override { monitor.append(m); }
+    void LimparMonitoragem() override { monitor.clear(); }
+    void btnatualizarClick() override { ++atualizacoes; }
+    void ConfigurarExecucao(int modo) override { modos.append(modo); }
+    void ExecutarDepoisThread(TThreadLeitura*) override { ++fins; }
+
+    QStringList progresso;
+    QStringList monitor;
+    QList<int> modos;
+    int atualizacoes = 0;
+    int fins = 0;
+};
+
+class PerifericosTest : public DbTest {
+protected:
+    static void SetUpTestSuite() {
+        DbTest::SetUpTestSuite();
+        PlantBuilder b(plant());
+        b.empresa({});
+        b.parametros({});
+        b.linha({.id = 1});
+        b.linha({.id = 2, .descricao = "Aplipack", .fornecedor = "Aplipack"});
+        b.linha({.id = 3, .descricao = "Torfresma", .fornecedor = "Torfresma"});
+    }
+    void SetUp() override {
+        MessageRecorder::instance().clear();
+        qputenv("ClientName", "ESTACAO01");
+        plant().exec("delete from korva_pcp.parametro_balanca_item; delete from korva_pcp.parametro_balanca");
+    }
+    void TearDown() override { qunsetenv("ClientName"); }
+
+    static TDadosEstacao dados(double linha) {
+        db::Query q;
+        q.setSql("select l.* from korva_pcp.linha_producao l where id_linha_producao = :id");
+        q.paramByName("id").setReal(linha);
+        q.open();
+        TDadosEstacao d;
+        d.linha = q.registro();
+        d.nomeEstacao = "ESTACAO01";
+        return d;
+    }
+};
+
+TEST_F(PerifericosTest, ParametersLoadItemOverStationAndModel) {
+    PlantBuilder(plant()).estacao({.portaLeitor = "com2", .portaBalanca = "/dev/ttyUSB0"});
+    plant().exec("update korva_pcp.parametro_balanca set bits_segundos = 4800, paridade = 'ímpar', controle_fluxo = 'xon', "
+                 "caracter_estab = 'SX', variacao_verificacao_peso = 2.6;"
+                 "update korva_pcp.parametro_balanca_item set bits_segundos = 19200, tamanho_buffer = 20;"
+                 "update korva_pcp.balanca set rotina = null");
+    TParametrizacaoPeriferico p;
+    CarregaParametrizacaoPeriferico(1, "ESTACAO01", 0, p);
+    EXPECT_TRUE(p.Parametrizado);
+    EXPECT_EQ(p.BitsSegundos, 19200);                        // the item's value over the station's
+    EXPECT_EQ(p.BitsDados, 8);                               // the station's where the item has none
+    EXPECT_EQ(p.Paridade, ppImpar);
+    EXPECT_EQ(p.ControleFluxo, cfNenhum);                    // an unknown word keeps the reset value
+    EXPECT_EQ(p.TipoRotinaBalanca, QStringLiteral("G"));     // no routine on the model
+    EXPECT_EQ(p.CaracterEstab, QStringLiteral("S"));
+    EXPECT_EQ(p.VariacaoVerificacaoPeso, 3.0);
+    EXPECT_EQ(p.TamanhoBuffer, 20);
+    EXPECT_EQ(p.PortaComunicacao, QStringLiteral("/dev/ttyUSB0"));  // a device path keeps its case
+    EXPECT_EQ(p.PortaComunicacaoLeitor, QStringLiteral("COM2"));
+    EXPECT_EQ(p.balancaComunicacao, QStringLiteral("S"));
+    EXPECT_EQ(p.id_parametro_balanca_item.toDouble(), 101.0);
+    EXPECT_EQ(p.portaImpressora1, QStringLiteral("127.0.0.1:9100"));
+
+    TParametrizacaoPeriferico nada;
+    CarregaParametrizacaoPeriferico(1, "OUTRA", 0, nada);
+    EXPECT_FALSE(nada.Parametrizado);
+    EXPECT_EQ(nada.UtilizaEstabilizacaoBalanca, 1);
+    EXPECT_EQ(nada.id_parametro_balanca_item.toInt(), 0);
+}
+
+TEST_F(PerifericosTest, ParityAndFlowControlWords) {
+    struct Case {
+        QString texto;
+        TParidadePeriferico paridade;
+        TControleFluxo fluxo;
+    };
+    for (const Case& c : {Case{"Nenhum", ppNenhum, cfNenhum}, Case{"par", ppPar, cfNenhum}, Case{"PaR", ppPar, cfNenhum},
+                          Case{"ímpar", ppImpar, cfNenhum}, Case{"Marca", ppMarca, cfNenhum}, Case{"even", ppEspaco, cfNenhum},
+                          Case{"", ppEspaco, cfNenhum}, Case{"hardware", ppEspaco, cfHardware},
+                          Case{"Software", ppEspaco, cfSoftware}}) {
+        EXPECT_EQ(ParidadeDeTexto(c.texto), c.paridade) << c.texto.toStdString();
+        EXPECT_EQ(ControleFluxoDeTexto(c.texto), c.fluxo) << c.texto.toStdString();
+    }
+}
+
+TEST_F(PerifericosTest, SerialSettingsByTheTables) {
+    PseudoTerminal pty;
+    struct Case {
+        int baud;
+        int bits;
+        double parada;
+        int baudLeitor, baudBalanca;
+        TStopBits stop;
+    };
+    for (const Case& c : {Case{1200, 8, 1, 9600, 1200, TStopBits::sbOne}, Case{19200, 7, 1.5, 19200, 19200, TStopBits::sbOneAndHalf},
+                          Case{256000, 9, 2, 9600, 256000, TStopBits::sbTwo}, Case{12345, 5, 0, 9600, 9600, TStopBits::sbTwo},
+                          Case{9600, 6, 1.25, 9600, 9600, TStopBits::sbTwo}}) {
+        TParametrizacaoPeriferico p;
+        p.Parametrizado = true;
+        p.PortaComunicacao = p.PortaComunicacaoLeitor = pty.caminho();
+        p.BitsSegundos = p.BitsSegundosLeitor = c.baud;
+        p.BitsDados = p.BitsDadosLeitor = c.bits;
+        p.BitsParada = p.BitsParadaLeitor = c.parada;
+        p.Paridade = p.ParidadeLeitor = ppPar;
+        p.ControleFluxo = p.ControleFluxoLeitor = cfHardware;
+        TComPort leitor;
+        TComDataPacket pacote;
+        EXPECT_TRUE(AbreLeitor(leitor, pacote, p));
+        EXPECT_EQ(leitor.BaudRate, c.baudLeitor);
+        EXPECT_EQ(leitor.DataBits, c.bits >= 5 && c.bits <= 8 ? c.bits : 8);
+        EXPECT_EQ(leitor.StopBits, c.stop);
+        EXPECT_EQ(leitor.Parity, TParidade::prEven);
+        EXPECT_EQ(leitor.FlowControl, TFluxo::fcHardware);
+        FechaPeriferico(&leitor);
+        TComPort balanca;
+        EXPECT_TRUE(AbreBalanca(&balanca, p));
+        EXPECT_EQ(balanca.BaudRate, c.baudBalanca);
+        EXPECT_EQ(balanca.StopBits, c.stop);
+        FechaPeriferico(&balanca);
+    }
+    EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
+}
+
+TEST_F(PerifericosTest, PortIniWrittenOnCloseAndReadBack) {
+    PseudoTerminal pty;
+    TParametrizacaoPeriferico p;
+    p.Parametrizado = true;
+    p.PortaComunicacaoLeitor = pty.caminho();
+    p.BitsSegundosLeitor = 19200;
+    p.BitsDadosLeitor = 7;
+    p.ParidadeLeitor = ppImpar;
+    TComPort porta;
+    TComDataPacket pacote;
+    ASSERT_TRUE(AbreLeitor(porta, pacote, p));
+    FechaPeriferico(&porta);
+    QSettings ini(PastaTrabalho() + "PORT.INI", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("ComPort/Port").toString(), pty.caminho());
+    EXPECT_EQ(ini.value("ComPort/BaudRate").toInt(), 19200);
+
+    // A record without parameters opens the reader with what PORT.INI holds.
+    TParametrizacaoPeriferico vazio;
+    TComPort outra;
+    TComDataPacket outroPacote;
+    EXPECT_TRUE(AbreLeitor(outra, outroPacote, vazio));
+    EXPECT_EQ(outra.Port, pty.caminho());
+    EXPECT_EQ(outra.BaudRate, 19200);
+    EXPECT_EQ(outra.DataBits, 7);
+    EXPECT_EQ(outra.Parity, TParidade::prOdd);
+}
+
+TEST_F(PerifericosTest, MissingOrBusyPortsGiveTheNotFoundMessage) {
+    PseudoTerminal pty;
+    TComPort dona;
+    dona.Port = pty.caminho();
+    ASSERT_TRUE(dona.Open());  // held exclusively by another program
+    EXPECT_FALSE(PortaExiste(pty.caminho()));
+    struct Case {
+        QString porta;
+    };
+    for (const Case& c : {Case{"/dev/ttyNAOEXISTE"}, Case{pty.caminho()}, Case{""}}) {
+        MessageRecorder::instance().clear();
+        TParametrizacaoPeriferico p;
+        p.Parametrizado = true;
+        p.PortaComunicacaoLeitor = c.porta;
+        TComPort porta;
+        TComDataPacket pacote;
+        EXPECT_FALSE(AbreLeitor(porta, pacote, p));
+        EXPECT_EQ(MessageRecorder::instance().texts(),
+                  QStringList{QStringLiteral("Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.").arg(c.porta)});
+        EXPECT_EQ(MessageRecorder::instance().messages().front().caption, QStringLiteral(".:: Advertência ::."));
+    }
+    // An empty scale port on a parametrised record: nothing opened and no message.
+    MessageRecorder::instance().clear();
+    TParametrizacaoPeriferico p;
+    p.Parametrizado = true;
+    TComPort balanca;
+    EXPECT_FALSE(AbreBalanca(&balanca, p));
+    EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
+}
+
+TEST_F(PerifericosTest, ScaleDetectionStoresTheNumberedPortThatAnswers) {
+    QTemporaryDir pasta;
+    PseudoTerminal mudo;
+    PseudoTerminal balanca;
+    ASSERT_TRUE(QFile::link(mudo.caminho(), pasta.filePath("com2")));     // COM3, named by the record, silent
+    ASSERT_TRUE(QFile::link(balanca.caminho(), pasta.filePath("com6")));  // COM7 answers
+    qputenv("KORVA_PORTAS_COM", pasta.filePath("com").toLocal8Bit());
+    PlantBuilder(plant()).estacao({.portaLeitor = "", .portaBalanca = "COM3", .detectarPorta = 1});
+    std::atomic<bool> parar{false};
+    std::thread escritor([&] {
+        while (!parar) {
+            balanca.escrever("\x02S012345\r");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    TParametrizacaoPeriferico p;
+    CarregaParametrizacaoPeriferico(1, "ESTACAO01", 0, p);
+    TComPort porta;
+    porta.Port = p.PortaComunicacao;
+    DetectaPortaBalanca(p, porta);
+    parar = true;
+    escritor.join();
+    qunsetenv("KORVA_PORTAS_COM");
+    EXPECT_EQ(porta.Port, QStringLiteral("COM7"));
+    EXPECT_TRUE(porta.Connected());
+    EXPECT_EQ(plant().scalar("select porta from korva_pcp.parametro_balanca_item where id_parametro_balanca_item = 101"),
+              QVariant("COM7"));
+    EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
+}
+
+TEST_F(PerifericosTest, ScaleDetectionWarnsWhenNoPortAnswers) {
+    QTemporaryDir pasta;
+    qputenv("KORVA_PORTAS_COM", pasta.filePath("com").toLocal8Bit());
+    TParametrizacaoPeriferico p;
+    p.detectar_porta_serial = 1;
+    p.PortaComunicacao = "COM1";
+    TComPort porta;
+    porta.Port = "COM1";
+    DetectaPortaBalanca(p, porta);
+    qunsetenv("KORVA_PORTAS_COM");
+    EXPECT_EQ(MessageRecorder::instance().texts(),
+              QStringList{"Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
+                          "Trabalho!!"});
+}
+
+TEST_F(PerifericosTest, SerialLineThreadOpensReaderAndScaleAndFillsTheHolders) {
+    PseudoTerminal leitor;
+    PseudoTerminal balanca;
+    PlantBuilder(plant()).estacao({.portaLeitor = leitor.caminho(), .portaBalanca = balanca.caminho()});
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    auto estado = std::make_shared<TEstadoEstacao>();
+    auto* thread = new TThreadLeitura(janela, estado, consultas, dados(1));
+    EXPECT_TRUE(thread->ComPortLeitor->Connected());
+    ASSERT_NE(thread->ComPortBalanca, nullptr);
+    EXPECT_TRUE(thread->ComPortBalanca->Connected());
+    EXPECT_EQ(thread->FListaDeBalanca.size(), 1u);
+    EXPECT_EQ(thread->parametroPeriferico.PortaComunicacaoLeitor, leitor.caminho());
+
+    leitor.escrever("lixo\x02  1010100010000000001R1012%  \r");
+    ASSERT_TRUE(esperar([&] { return !estado->vRetornoComPortLeitor.ler().isEmpty(); }));
+    EXPECT_EQ(estado->vRetornoComPortLeitor.ler(), QStringLiteral("1010100010000000001R1012%"));
+    leitor.escrever("\x02   \r");
+    ASSERT_TRUE(esperar([&] { return estado->vRetornoComPortLeitor.ler().isEmpty(); }));
+
+    balanca.escrever("\x02S012345\r\x02S012346\r");
+    ASSERT_TRUE(esperar([&] { return estado->vRetornoComPortBalanca.ler() == u"S012346"; }));
+
+    thread->DesconectarThread();
+    EXPECT_FALSE(thread->ComPortLeitor->Connected());
+    EXPECT_FALSE(thread->ComPortBalanca->Connected());
+    delete thread;
+}
+
+TEST_F(PerifericosTest, SerialLineWithoutScaleParametersIsNotStarted) {
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    EXPECT_THROW(TThreadLeitura(janela, std::make_shared<TEstadoEstacao>(), consultas, dados(1)), ui::SilentAbort);
+    EXPECT_EQ(MessageRecorder::instance().texts(),
+              QStringList{"ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."});
+    MessageRecorder::instance().clear();
+    PlantBuilder(plant()).estacao({.terminalSemPortaSerial = 1});
+    EXPECT_THROW(TThreadLeitura(janela, std::make_shared<TEstadoEstacao>(), consultas, dados(1)), ui::SilentAbort);
+    EXPECT_EQ(MessageRecorder::instance().texts(),
+              QStringList{"ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."});
+}
+
+TEST_F(PerifericosTest, AplipackClientReceivesTrimmedAndKeepsTheLastText) {
+    QTcpServer servidor;
+    ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost));
+    plant().exec(QStringLiteral("update korva_pcp.linha_producao set host_automatizacao = '127.0.0.1', port_automatizacao = %1 "
+                                "where id_linha_producao = 2")
+                     .arg(servidor.serverPort()));
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    auto estado = std::make_shared<TEstadoEstacao>();
+    auto thread = std::make_unique<TThreadLeitura>(janela, estado, consultas, dados(2));
+    EXPECT_EQ(janela.monitor, (QStringList{"Inicio Periferico ", "Client False"}));
+    ASSERT_TRUE(thread->ssClientAutomatizacao->Active());
+    EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
+    ASSERT_TRUE(servidor.hasPendingConnections() || servidor.waitForNewConnection(2000));
+    QTcpSocket* conexao = servidor.nextPendingConnection();
+    conexao->write(" AP0000001;101010012;12.34\r\n");
+    conexao->flush();
+    ASSERT_TRUE(esperar([&] { return !estado->vRetornossClientAutomatizacao.ler().isEmpty(); }));
+    EXPECT_EQ(estado->vRetornossClientAutomatizacao.ler(), QStringLiteral("AP0000001;101010012;12.34"));
+    // Two texts before the cycle reads: only the second is seen.
+    conexao->write("primeira");
+    conexao->flush();
+    conexao->waitForBytesWritten(1000);
+    QThread::msleep(50);
+    conexao->write("segunda");
+    conexao->flush();
+    ASSERT_TRUE(esperar([&] { return estado->vRetornossClientAutomatizacao.ler().endsWith(u"segunda"); }));
+    thread->DesconectarThread();
+    EXPECT_FALSE(thread->ssClientAutomatizacao->Active());
+}
+
+TEST_F(PerifericosTest, UnreachableAutomationServerWarnsAndTheStationGoesOn) {
+    QTcpServer reservado;
+    ASSERT_TRUE(reservado.listen(QHostAddress::LocalHost));
+    const quint16 porta = reservado.serverPort();
+    reservado.close();  // nothing listens there now
+    plant().exec(QStringLiteral("update korva_pcp.linha_producao set host_automatizacao = '127.0.0.1', port_automatizacao = %1 "
+                                "where id_linha_producao = 2")
+                     .arg(porta));
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    QElapsedTimer relogio;
+    relogio.start();
+    auto thread = std::make_unique<TThreadLeitura>(janela, std::make_shared<TEstadoEstacao>(), consultas, dados(2));
+    EXPECT_GE(relogio.elapsed(), 600);
+    EXPECT_EQ(MessageRecorder::instance().texts(),
+              QStringList{QStringLiteral("Porta de Comunicação parametrizada \"127.0.0.1:%1\" não existe ou está indisponível.")
+                              .arg(porta)});
+    EXPECT_FALSE(thread->ssClientAutomatizacao->Active());
+}
+
+TEST_F(PerifericosTest, TorfresmaServerReceivesFromAConnectingClientAndReplies) {
+    QTcpServer reservado;
+    ASSERT_TRUE(reservado.listen(QHostAddress::LocalHost));
+    const quint16 porta = reservado.serverPort();
+    reservado.close();
+    plant().exec(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3").arg(porta));
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    auto estado = std::make_shared<TEstadoEstacao>();
+    auto thread = std::make_unique<TThreadLeitura>(janela, estado, consultas, dados(3));
+    ASSERT_TRUE(thread->ssServerAutomatizacao->Active());
+    EXPECT_FALSE(thread->ssServerAutomatizacao->EnviarPrimeiraConexao("200: Transação OK"));  // nobody connected yet
+
+    QTcpSocket cliente;
+    cliente.connectToHost(QHostAddress::LocalHost, porta);
+    ASSERT_TRUE(cliente.waitForConnected(2000));
+    cliente.write(" 1010100010000000001R1012%12345g ");
+    cliente.flush();
+    ASSERT_TRUE(esperar([&] { return !estado->vRetornossServerAutomatizacao.ler().isEmpty(); }));
+    EXPECT_EQ(estado->vRetornossServerAutomatizacao.ler(), QStringLiteral(" 1010100010000000001R1012%12345g "));
+    ASSERT_TRUE(esperar([&] { return thread->ssServerAutomatizacao->ActiveConnections() == 1; }));
+    EXPECT_TRUE(thread->ssServerAutomatizacao->EnviarPrimeiraConexao("200: Transação OK"));
+    ASSERT_TRUE(esperar([&] { return cliente.bytesAvailable() > 0 || cliente.waitForReadyRead(10); }));
+    EXPECT_EQ(QString::fromLatin1(cliente.readAll()), QStringLiteral("200: Transação OK"));
+}
+
+TEST_F(PerifericosTest, NumbersAndTrimmedTexts) {
+    struct Case {
+        QString texto;
+        double valor;
+    };
+    for (const Case& c : {Case{"1.234", 1234}, Case{"12a", -1}, Case{"0000000001", 1}, Case{"", -1}, Case{"12,5", 12.5},
+                          Case{" 42 ", 42}}) {
+        EXPECT_EQ(TextoParaNumero(c.texto, -1), c.valor) << c.texto.toStdString();
+    }
+    EXPECT_EQ(AparaControle(QStringLiteral("\x02  abc \r\n")), QStringLiteral("abc"));
+    EXPECT_EQ(AparaControle(QStringLiteral("   ")), QString());
+}
+
+TEST_F(PerifericosTest, CommunicationPortNames) {
+    qunsetenv("KORVA_PORTAS_COM");
+    EXPECT_EQ(TComPort::CaminhoDispositivo("COM1"), QStringLiteral("/dev/ttyS0"));
+    EXPECT_EQ(TComPort::CaminhoDispositivo("com12"), QStringLiteral("/dev/ttyS11"));
+    EXPECT_EQ(TComPort::CaminhoDispositivo("ttyUSB0"), QStringLiteral("/dev/ttyUSB0"));
+    EXPECT_EQ(TComPort::CaminhoDispositivo("/tmp/x/balanca"), QStringLiteral("/tmp/x/balanca"));
+}
+
+}  // namespace
