@@ -1,4 +1,4 @@
--- The demo plant: two companies, one automated line of each kind, products, orders scheduled
+-- The demo plant (reinstalled from scratch by every demo run): two companies, one automated line of each kind, products, orders scheduled
 -- around the day the demo is installed, pre-labels for long runs and the demo workstation's scale,
 -- reader and printer. Never applied to a production database.
 
@@ -242,10 +242,12 @@ INSERT INTO korva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp,
 SELECT row_number() OVER (), t.id_tabela_pcp, t.data_programacao + time '05:00', 'A'
   FROM korva_pcp.tabela_pcp t WHERE t.data_programacao <= current_date;
 
--- Pre-labels: 1,200 per line, numbered <line><7 digits>, products in turn; the last ten of each
--- line are samples not yet collected.
+-- Pre-labels: 1,200 per line, numbered 10<line><7 digits>, products in turn; the last ten of each
+-- line are samples not yet collected. The Aplipack server sends 7-digit box numbers, so its
+-- line's pre-labels are numbered 2000001 onwards.
 INSERT INTO korva_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto, data_criacao, amostra)
-SELECT 1000000000 + l.id_linha_producao * 10000000 + n, l.id_linha_producao,
+SELECT CASE WHEN l.fornecedor_esteira_automat = 'Aplipack' THEN 2000000 + n
+            ELSE 1000000000 + l.id_linha_producao * 10000000 + n END, l.id_linha_producao,
        (SELECT p.sequencial_produto FROM korva_ven.produto p
          WHERE p.id_linha = CASE WHEN l.codigo_empresa = 2 THEN 2 ELSE 1 END
          ORDER BY p.sequencial_produto
@@ -269,9 +271,9 @@ INSERT INTO korva_pcp.parametro_balanca (id_parametro_balanca, codigo_empresa, e
         terminal_sem_porta_serial, porta_impressora_1, resolucao_impressora_zebra, usa_spool_impressao_etiqueta,
         plc_comunicacao, plc_tag_server, plc_tag_identificador, plc_tag_read_item1, plc_tag_write_item1)
 SELECT 10 + e, e, 'ESTACAO01', 'Toledo 9091', '/tmp/korva-demo/balanca', 9600, 8,
-       1, 'Nenhum', 'Nenhum', 2, 13, 3, 6, 3,
-       2, 'S', 'M', 1, 1,
-       3, 50, '/tmp/korva-demo/leitor', 'Código de barras', chr(2), chr(13),
+       1, 'Nenhum', 'Nenhum', 2, 13, 2, 6, 3,
+       1, 'S', 'M', 1, 1,
+       3, 20, '/tmp/korva-demo/leitor', 'Código de barras', chr(2), chr(13),
        9600, 8, 1, 'Nenhum', 'Nenhum',
        0, '127.0.0.1:9100', '1', 0,
        'Modbus', '127.0.0.1:1502', 'IDENTIFICADOR', 'DADOS', 'PRONTO'
