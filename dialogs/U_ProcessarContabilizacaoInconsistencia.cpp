@@ -62,12 +62,12 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     Relatorio.header().titleAlignment = Qt::AlignRight;
     Relatorio.header().lines = {{QStringLiteral("Empresa:"), QString()}, {QStringLiteral("Período:"), QString()}};
     Relatorio.setColumns({
-        report::Column{QStringLiteral("Empresa"), 16, Qt::AlignRight, false},
-        report::Column{QStringLiteral("Data"), 20, Qt::AlignLeft, false},
-        report::Column{QStringLiteral("Chave"), 26, Qt::AlignRight, false},
-        report::Column{QStringLiteral("Espécie"), 16, Qt::AlignLeft, false},
+        report::Column{QStringLiteral("Empresa"), 18, Qt::AlignRight, false},
+        report::Column{QStringLiteral("Data"), 21, Qt::AlignLeft, false},
+        report::Column{QStringLiteral("Chave"), 32, Qt::AlignRight, false},
+        report::Column{QStringLiteral("Espécie"), 15, Qt::AlignLeft, false},
         report::Column{QStringLiteral("Documento"), 28, Qt::AlignLeft, false},
-        report::Column{QStringLiteral("Descrição"), 91.3, Qt::AlignLeft, true},
+        report::Column{QStringLiteral("Descrição"), 83.3, Qt::AlignLeft, true},
     });
     Relatorio.footer().text = QStringLiteral("Korva - Sistemas Corporativos - RB");
     Relatorio.footer().printedLabel = QStringLiteral("Emissão:");
@@ -103,7 +103,8 @@ QString TF_ProcessarContabilizacaoInconsistencia::totalRodape() const {
 void TF_ProcessarContabilizacaoInconsistencia::posicionaRodape() {
     // Under the Empresa column, as wide as it.
     const QTableView* grid = cxGrid1DBTableView1;
-    const int x = grid->viewport()->mapTo(m_ui->cxGrid1Footer, QPoint(grid->columnViewportPosition(0), 0)).x();
+    const QPoint inGrid = grid->viewport()->mapTo(m_ui->cxGrid1, QPoint(grid->columnViewportPosition(0), 0));
+    const int x = m_ui->cxGrid1Footer->mapFrom(m_ui->cxGrid1, inGrid).x();
     m_ui->lblTotal->setGeometry(x, 2, grid->columnWidth(InconsistenciaModel::Empresa),
                                 m_ui->cxGrid1Footer->height() - 4);
 }
