@@ -10,13 +10,13 @@
 
 class QWidget;
 
-/// One row of the station's error list: the code, its meaning and an example of the reading
-/// strings (as the automation sends them, LABEL1, and as the frame reads, LABEL2) that cause it.
+/// One row of the station's error list: the code, its meaning and two example reading strings
+/// that cause it (LABEL1, LABEL2; empty when the list gives none).
 struct TErroLista {
     QString CODIGO;
     QString DESCRICAO;
-    QString LABEL1;
-    QString LABEL2;
+    QString LABEL1{};
+    QString LABEL2{};
 };
 
 /// The station's constant error list, 30 rows in order.

@@ -141,7 +141,8 @@ double TableReport::headerBand(QPainter* p) const {
         y += kGap;
         const QFontMetricsF fm(labelFont);
         double labelWidth = 0;
-        for (const HeaderLine& line : m_header.lines) labelWidth = std::max(labelWidth, fm.horizontalAdvance(line.label));
+        for (const HeaderLine& line : m_header.lines)
+            labelWidth = std::max(labelWidth, fm.horizontalAdvance(line.label));
         for (const HeaderLine& line : m_header.lines) {
             if (p) {
                 p->setFont(labelFont);
@@ -155,7 +156,8 @@ double TableReport::headerBand(QPainter* p) const {
         y += kGap;
     }
 
-    const bool titles = std::any_of(m_columns.begin(), m_columns.end(), [](const Column& c) { return !c.title.isEmpty(); });
+    const bool titles =
+        std::any_of(m_columns.begin(), m_columns.end(), [](const Column& c) { return !c.title.isEmpty(); });
     if (titles) {
         rule(p, width, y);
         y += kCellPadV;

@@ -58,7 +58,9 @@ protected:
     }
     void TearDown() override { dialogs::setModalRunner({}); }
 
-    static QStringList chamadas() { return plant().column(QStringLiteral("select nome from public.chamadas order by n")); }
+    static QStringList chamadas() {
+        return plant().column(QStringLiteral("select nome from public.chamadas order by n"));
+    }
     static int linhas(const QString& tabela) {
         return plant().scalar(QStringLiteral("select count(*) from %1").arg(tabela)).toInt();
     }
@@ -220,7 +222,8 @@ TEST_F(ErroTest, WhenTheInconsistencyListFailsTheCleanUpRunsAndTheRawMessageIsSh
     registraInconsistencia(QStringLiteral("NF-5"));
     int dialogosErro = 0;
     dialogs::setModalRunner([&](QDialog& d) -> int {
-        if (dynamic_cast<TF_ProcessarContabilizacaoInconsistencia*>(&d)) throw std::runtime_error("janela indisponível");
+        if (dynamic_cast<TF_ProcessarContabilizacaoInconsistencia*>(&d))
+            throw std::runtime_error("janela indisponível");
         ++dialogosErro;
         EXPECT_EQ(&d, &erro);
         return QDialog::Accepted;

@@ -15,7 +15,8 @@
 
 namespace {
 
-const QString kDescricaoLonga = QStringLiteral("Conta contábil sem parametrização para o histórico padrão. ").repeated(6);
+const QString kDescricaoLonga =
+    QStringLiteral("Conta contábil sem parametrização para o histórico padrão. ").repeated(6);
 
 class InconsistenciaTest : public ModuloTest {
 protected:
@@ -118,7 +119,8 @@ TEST_F(InconsistenciaTest, ReportCarriesHeaderLinesFullDescriptionsAndWritesItsP
     ASSERT_EQ(r.rows().size(), 3);
     QStringList primeira;
     for (const QVariant& v : r.rows()[1]) primeira << r.cellText(v);
-    EXPECT_EQ(primeira, (QStringList{"1", "01/03/2024", "123456789012345", "NFS", "DOC-1", "Conta não parametrizada"}));
+    EXPECT_EQ(primeira,
+              (QStringList{"1", "01/03/2024", "123456789012345", "NFS", "DOC-1", "Conta não parametrizada"}));
     EXPECT_EQ(r.cellText(r.rows()[2][5]), kDescricaoLonga);
 
     EXPECT_EQ(r.pageCount(), 1);
