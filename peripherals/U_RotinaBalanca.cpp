@@ -41,7 +41,9 @@ bool campoNumerico(const QString& campo) {
 }
 
 // The counters wrap like the 32-bit integers they stand for instead of overflowing.
-void incrementa(qint32& contador) { contador = static_cast<qint32>(static_cast<quint32>(contador) + 1u); }
+void incrementa(qint32& contador) {
+    contador = static_cast<qint32>(static_cast<quint32>(contador) + 1u);
+}
 
 }  // namespace
 
@@ -65,7 +67,9 @@ QString TBalanca::CaracterEstabilizacao(const QString& stringBalanca) const {
     return fatia(limpa(stringBalanca), FPosicaoCaracterEstabilizacao, 1);
 }
 
-double TBalanca::FatorDecimal() const { return std::pow(10.0, FCasasDecimaisPeso); }
+double TBalanca::FatorDecimal() const {
+    return std::pow(10.0, FCasasDecimaisPeso);
+}
 
 double TBalanca::PesoDaString(const QString& stringBalanca) const {
     QString campo = fatia(limpa(stringBalanca), FPosicaoInicioPeso, FTamanhoPeso);
