@@ -21,3 +21,9 @@ bool TextoParaDouble(const QString& texto, double& valor);
 /// A number in the general format: up to 15 significant digits, the module's decimal separator,
 /// no thousands separators ("12,5", "12345", "0").
 QString DoubleParaTexto(double valor);
+
+/// A number formatted with a decimal pattern of the plant's reports and labels: "0" a digit always
+/// shown, "#" a digit shown when significant, "." the decimal point, "," grouping of thousands;
+/// any other character is copied. "00000000" pads to eight digits; "#,##0.00" gives "1.234,50".
+/// Halves are rounded away from zero.
+QString FormatarNumero(double valor, const QString& padrao);

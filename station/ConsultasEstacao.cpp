@@ -1,5 +1,6 @@
 #include "ConsultasEstacao.h"
 
+#include "ConsultasCiclo.h"
 #include "peripherals/Rotinas.h"
 #include "platform/db/DbError.h"
 
@@ -217,8 +218,15 @@ TConsultasEstacao::TConsultasEstacao() {
     add("Q_InsereProducao_Automatica", qInsereProducaoAutomatica());
     add("Q_Aux", {});
     add("Q_Balanca", qBalanca());
+    add("Q_OrdemProducaoDefault", ConsultasCiclo::OrdemProducaoDefault());
+    add("Q_Prioridade_OP", ConsultasCiclo::PrioridadeOP());
+    add("Q_OrdemProducao", ConsultasCiclo::OrdemProducao());
+    add("Q_DetalhesProduto", ConsultasCiclo::DetalhesProduto());
+    add("Q_Tara", ConsultasCiclo::Tara());
+    add("Q_ValidarEtiqueta", ConsultasCiclo::ValidarEtiqueta());
+    add("Q_InsereLoteEntrada", ConsultasCiclo::InsereLoteEntrada());
     add("Q_ListaBalanca", qListaBalanca());
-    // The statements of the production cycle join as the cycle is built.
+    // The statements of labels and separation lots join as they are built.
     for (const QString& nome : NomesCopiados()) {
         if (!possui(nome)) m_consultas[nome] = std::make_unique<db::Query>(QStringLiteral("Data_Base"));
     }

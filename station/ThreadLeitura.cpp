@@ -10,13 +10,12 @@
 
 // Steps go through the application object, which outlives every window; a step whose window has
 // closed meanwhile is dropped on the window thread.
-template <typename F>
-void TThreadLeitura::naJanela(F&& passo) {
+void TThreadLeitura::naJanela(std::function<void(IJanelaEstacao&)> passo) {
     IJanelaEstacao* janela = m_janela;
     QPointer<QObject> vivo = m_objetoJanela;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [vivo, janela, passo = std::forward<F>(passo)]() mutable {
+        [vivo, janela, passo = std::move(passo)] {
             if (vivo) ui::guarded([&] { passo(*janela); });
         },
         Qt::QueuedConnection);
@@ -38,7 +37,8 @@ TThreadLeitura::~TThreadLeitura() = default;
 
 void TThreadLeitura::CriarConsultas(const TConsultasEstacao& consultas) {
     QStringList nomes = TConsultasEstacao::NomesCopiados();
-    nomes << QStringLiteral("Q_Balanca") << QStringLiteral("Q_ListaBalanca");
+    // The thread reopens the company parameters itself, on a copy of its own.
+    nomes << QStringLiteral("Q_Balanca") << QStringLiteral("Q_ListaBalanca") << QStringLiteral("Q_Parametros");
     for (const QString& nome : nomes) {
         if (!consultas.possui(nome)) continue;
         const db::Query& original = consultas.consulta(nome);
@@ -207,6 +207,7 @@ void TThreadLeitura::FecharPerifericos() {
 
 void TThreadLeitura::Terminate() {
     requestInterruption();
+    m_estado->sinal.notificar();
     std::lock_guard lock(m_paradaMutex);
     m_parada.notify_all();
 }
@@ -218,13 +219,6 @@ bool TThreadLeitura::esperarParada(int milissegundos) {
 
 void TThreadLeitura::DesconectarThread() { FecharPerifericos(); }
 
-void TThreadLeitura::LimparDadosLeitura() {
-    m_estado->vRetornoComPortLeitor.limpar();
-    m_estado->vRetornoComPortBalanca.limpar();
-    vERRO.clear();
-    FRetorno.clear();
-}
-
 void TThreadLeitura::EscreverItemTag(const QString&, int, const QString&) {}
 
 void TThreadLeitura::Aguardando() {
@@ -235,19 +229,29 @@ void TThreadLeitura::Aguardando() {
     naJanela([texto](IJanelaEstacao& j) { j.AlterarProgresso(texto); });
 }
 
-void TThreadLeitura::Execute() {
-    naJanela([](IJanelaEstacao& j) { j.Monitoragem(QStringLiteral("Inicio do Execute ")); });
-    Aguardando();
-    // The production cycle runs here; until a box arrives the thread sleeps on the stop request.
-    while (!Terminated()) esperarParada(60000);
-}
-
 void TThreadLeitura::run() {
     try {
         Execute();
     } catch (...) {
+        // An error inside a pass ends the line: one record of the box as it stood, the window
+        // stopped. A failure while writing that record is not caught again.
         m_estado->vErroThread = true;
         m_estado->vReiniciaThread = m_dados.reiniciaMarcado;
+        QString texto;
+        try {
+            std::rethrow_exception(std::current_exception());
+        } catch (const std::exception& e) {
+            texto = QString::fromUtf8(e.what());
+        } catch (...) {
+        }
+        qWarning().noquote() << "reading thread stopped by an error:" << texto;
+        naJanela([texto](IJanelaEstacao& j) { j.Monitoragem(QStringLiteral("Erro: ") + texto); });
+        try {
+            gravarProducaoAutomatica(vERRO, false, FNumeroCaixa.isEmpty());
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "the error record was not written:" << e.what();
+        }
+        ExecutaBotaoAtualizar();
     }
     pesagemAtiva = false;
     // The peripherals live on the window thread: close them there, waiting.

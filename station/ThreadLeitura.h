@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,11 +12,14 @@
 #include <QString>
 #include <QThread>
 #include <QVariant>
+#include <QDate>
+#include <QDateTime>
 #include <QVariantMap>
 
 #include "EstadoEstacao.h"
 #include "peripherals/Perifericos.h"
 #include "peripherals/Rotinas.h"
+#include "peripherals/U_RotinaBalanca.h"
 #include "platform/db/Query.h"
 
 class TConsultasEstacao;
@@ -89,14 +94,60 @@ public:
     std::unique_ptr<TClientSocket> ssClientAutomatizacao;
     std::unique_ptr<TServerSocket> ssServerAutomatizacao;
     std::vector<std::unique_ptr<QObject>> FListaDeBalanca;
+    std::unique_ptr<TBalanca> objBalanca;
 
     QString vEsteira;
     int vImprimiEtiquetaErro = 0;
     QVariant utiliza_rendimento;
     double idioma = 0;
-    bool pesagemAtiva = false;
+    std::atomic<bool> pesagemAtiva{false};
     QString vERRO;
     QString FRetorno;
+
+    // The current box (the production cycle).
+    QString FCodigoProduto, FSequencialProduto, FNumeroCaixa, FTemperatura, FTipoLinha, FPecas, FPeso, FPesoUN;
+    QVariant data_producao, data_impressa, data_Validade, data_abate;
+    QString Operacao, v_origem, numero_lote, operacao_lote, sexo;
+    double generica = 0, idioma_padrao = 0, parametro_lote = 0, codigo_almoxarifado = 0;
+    double peso_embalagem_externa = 0, tara_embalagem = 0, peso_embalagem_agregado = 0, taraAgregada = 0;
+    double vUtilizaEmbalagemPlastica = 0, vPesoPadraoReal = 0, pesopadraoMinimo = 0, pesopadraoMaximo = 0;
+    double vIdProcesso = 0;
+    bool reimpressao = false, reprocessa = false, reclassifica = false, producao = false, layout_padrao = true;
+    bool validaPesoMinimoMaximo = false;
+    QString Origem, v_especieMovimento, numero_op;
+    double Peso_Gravar = 0, tipo_movimento = 0, peca_minima = 0, peca_maxima = 0, peso_maximo = 0, peso_minimo = 0;
+    double p_tara = 0, p_pesoCarretilha = 0, p_pesoGancheira = 0, vIdLoteEntrada = 0;
+    bool utilizaControlePC = false;
+    int vLimite = 0;
+    double vLinhaProducao = 0;
+    double vCodigoEmpresaCaixa = 0;
+    /// The production date of the current box.
+    QDateTime p_data;
+    /// The last box number drawn for a registered box.
+    QString numeroCaixaRegistrada;
+
+    /// The table of error texts, each beginning with its code.
+    static QString MensagensErro(int codigo);
+    static QString CompletarZeros(const QString& texto, int tamanho);
+
+    // Steps of the cycle (reading thread).
+    QString ObterRetorno();
+    void VerificarCaixa();
+    void RegistrarFalha();
+    QString LeituraGenerica(const QString& vString);
+    void CarregarProduto(const QString& codigo);
+    void LocalizarOrdemProducao(const QString& codigo);
+    void LocalizarOrdemPrioritaria();
+    void DefinirDatas();
+    void CalcularTara();
+    void AplicarLoteSeparacao();
+    void RegistrarCaixa();
+    QString GerarNumeroCaixa();
+    void VerificaQuantidadeProduzida();
+    void SolicitarEtiqueta(int copias, const QString& numeroCaixa);
+    bool ImpressaoErro(int quantidade, const QString& numeroCaixa, double idiomaEtiqueta);
+    /// The production day: yesterday when the server's time is before the company's day start.
+    QDate DiaProducao();
 
 protected:
     void run() override;
@@ -106,13 +157,23 @@ private:
     void CriarConsultas(const TConsultasEstacao& consultas);
     void LiberarConsultas();
     void Aguardando();
+    void Sincronizar();
+    void RetornoServer();
+    void ExecutaBotaoAtualizar();
+    /// Waits for news from the peripherals or the stop request, at most `milissegundos`.
+    void aguardarNovidade(int milissegundos);
+    /// Runs on the window thread and waits for it (peripherals live there).
+    void naJanelaAguardando(const std::function<void()>& passo);
+    void limparBuffersPortas();
+    void responderTorfresma(const QString& texto);
+    /// One record of KORVA_PCP.PRODUCAO_AUTOMATICA for the current box; returns its identifier.
+    double gravarProducaoAutomatica(const QString& mensagem, bool linhaNulaQuandoZero, bool semPreEtiqueta);
     /// Closes every peripheral; window thread.
     void FecharPerifericos();
     /// Waits until the stop request or the timeout; never spins.
     bool esperarParada(int milissegundos);
     /// Hands a step to the window thread without waiting for it.
-    template <typename F>
-    void naJanela(F&& passo);
+    void naJanela(std::function<void(IJanelaEstacao&)> passo);
 
     IJanelaEstacao* m_janela;
     QPointer<QObject> m_objetoJanela;
@@ -121,6 +182,7 @@ private:
     std::map<QString, std::unique_ptr<db::Query>> m_consultas;
 
     bool m_listaCriada = false;
+    unsigned long long m_versaoSinal = 0;
     std::mutex m_paradaMutex;
     std::condition_variable m_parada;
 };

@@ -1,0 +1,497 @@
+// The production cycle of the reading thread: one pass per box.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "ThreadLeitura.h"
+#include "database/U_BancoDados.h"
+#include "platform/Formats.h"
+#include "platform/db/DbError.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+// 1-based slice of a text, as the frame's positions are written.
+QString posicoes(const QString& texto, int inicio, int fim) { return texto.mid(inicio - 1, fim - inicio + 1); }
+
+// A text of digits read as a number and written back as plain text; empty when it is no number.
+QString numeroSimples(const QString& texto) {
+    double v = 0;
+    if (!TextoParaDouble(texto, v)) return QString();
+    return DoubleParaTexto(v);
+}
+
+}  // namespace
+
+QString TThreadLeitura::MensagensErro(int codigo) {
+    static const std::map<int, const char*> textos{
+        {1, "ERROR_0001: Não leitura de pré-etiqueta na balança"},
+        {2, "ERROR_0002: Não leitura de peso na balança"},
+        {3, "ERROR_0003: Peso fora do range ou diferente com o primário"},
+        {4, "ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)"},
+        {5, "ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)"},
+        {6, "ERROR_0006: Código sem ordem de produção"},
+        {7, "ERROR_0007: Peso médio não coincide com pesagem"},
+        {8, "ERROR_0008: Peso abaixo do permitido"},
+        {9, "ERROR_0009: Peso acima do permitido"},
+        {10, "ERROR_0010: Não leitura de quantidade de peças"},
+        {11, "ERROR_0011: Quantidade de peças abaixo do permitido"},
+        {12, "ERROR_0012: Quantidade de peças acima do permitido"},
+        {13, "ERROR_0013: Quantidade de OP acima do permitido"},
+        {14, "ERROR_0014: Linha de produção não está ativa ou não pertence a linha automática"},
+        {15, "ERROR_0015: Utilização de peso padrão fora do limite mínimo e máximo permitidos"},
+        {16, "ERROR_0016: Item já concluído!"},
+        {17, "ERROR_0017: Quantidade de peça informada ultrapassou a quantidade restante possível em relação a "
+             "matéria prima que entrou na produção!"},
+        {18, "ERROR_0018: Coleta de amostra não realizada!"},
+        {19, "ERROR_0019: Layout de etiqueta com diferença no tamanho de caracteres permitidos."},
+        {20, "ERROR_0020: Caixa selecionada para amostra."},
+        {21, "ERROR_0021: Esta O.P já atingiu a quantidade de peso programada para este produto!"},
+        {22, "ERROR_0022: Falta pesar o restante da O.P"},
+        {9992, "ERROR_9992: Erro na impressão da etiqueta testeira"},
+        {9993, "ERROR_9993: Erro ao montar estrutura de leitura: Quantidade de tag's divergente"},
+        {9994, "ERROR_9994: Erro ao buscar nomes da tag's na tabela de parâmetros"},
+        {9995, "ERROR_9995: Tag referente ao servidor divergente ou não parametrizada"},
+        {9996, "ERROR_9996: Tag referente ao identificador de leitura divergente ou não parametrizada"},
+        {9997, "ERROR_9997: Tag referente aos dados da balança divergente ou não parametrizada"},
+        {9998, "ERROR_9998: Tag referente a confirmação de leitura divergente ou não parametrizada"},
+        {9999, "ERROR_9999: Erro geral"},
+    };
+    const auto it = textos.find(codigo);
+    return it == textos.end() ? QString() : QString::fromUtf8(it->second);
+}
+
+QString TThreadLeitura::CompletarZeros(const QString& texto, int tamanho) {
+    return texto.size() >= tamanho ? texto : QString(tamanho - texto.size(), u'0') + texto;
+}
+
+void TThreadLeitura::aguardarNovidade(int milissegundos) {
+    m_versaoSinal = m_estado->sinal.aguardar(m_versaoSinal, std::chrono::milliseconds(milissegundos));
+}
+
+void TThreadLeitura::naJanelaAguardando(const std::function<void()>& passo) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&passo] { ui::guarded(passo); }, Qt::BlockingQueuedConnection);
+}
+
+void TThreadLeitura::Sincronizar() {
+    if (vEsteira == u"Asuan") return;
+    const QString texto = vEsteira == u"Aplipack" ? QStringLiteral("Executando Processo...") : QStringLiteral("Lendo Peso...");
+    naJanela([texto](IJanelaEstacao& j) { j.AlterarProgresso(texto); });
+}
+
+void TThreadLeitura::RetornoServer() {
+    if (vEsteira != u"Aplipack") return;
+    naJanela([](IJanelaEstacao& j) { j.AlterarProgresso(QStringLiteral("Validando Retorno Server Aplipack...")); });
+}
+
+void TThreadLeitura::ExecutaBotaoAtualizar() {
+    naJanela([](IJanelaEstacao& j) { j.btnatualizarClick(); });
+}
+
+void TThreadLeitura::limparBuffersPortas() {
+    naJanelaAguardando([this] {
+        if (ComPortLeitor && ComPortLeitor->Connected()) ComPortLeitor->ClearBuffer(true, true);
+        if (ComPortBalanca && ComPortBalanca->Connected()) ComPortBalanca->ClearBuffer(true, true);
+    });
+}
+
+void TThreadLeitura::responderTorfresma(const QString& texto) {
+    // The server socket lives on the window thread; replies keep their order there.
+    QPointer<TServerSocket> servidor = ssServerAutomatizacao.get();
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [servidor, texto] {
+            if (servidor) servidor->EnviarPrimeiraConexao(texto);
+        },
+        Qt::QueuedConnection);
+}
+
+QString TThreadLeitura::LeituraGenerica(const QString& vString) {
+    if (!pesagemAtiva) return QString();
+    Peso_Gravar = 0;
+    try {
+        if (parametroPeriferico.TempoEspera > 0) QThread::msleep(parametroPeriferico.TempoEspera);
+        objBalanca->processarString(QVariant(vString));
+        Peso_Gravar = double(objBalanca->Peso());
+        return DoubleParaTexto(Peso_Gravar);
+    } catch (const std::exception& e) {
+        ui::showMessage({ui::MessageKind::Error, QStringLiteral("Erro"),
+                         QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") + QString::fromUtf8(e.what()), false,
+                         ui::Ok});
+        return QString();
+    }
+}
+
+QString TThreadLeitura::ObterRetorno() {
+    if (vEsteira == u"Aplipack") {
+        naJanela([](IJanelaEstacao& j) { j.Monitoragem(QStringLiteral("Aplipack")); });
+        QString mensagem;
+        for (;;) {
+            if (Terminated()) return QString();
+            mensagem = m_estado->vRetornossClientAutomatizacao.ler().trimmed();
+            if (!mensagem.isEmpty() && mensagem != m_estado->vControleValor.ler()) break;
+            aguardarNovidade(500);
+        }
+        const QString anterior = m_estado->vControleValor.ler();
+        naJanela([mensagem, anterior](IJanelaEstacao& j) {
+            j.Monitoragem(QStringLiteral("Valor: ") + mensagem);
+            j.Monitoragem(QStringLiteral("vControleValor: ") + anterior);
+        });
+        m_estado->vControleValor.gravar(mensagem);
+        RetornoServer();
+
+        const QString caixa = posicoes(mensagem, 3, 9);
+        QString campoPeso = posicoes(mensagem, 21, 25);
+        const qsizetype ponto = campoPeso.indexOf(u'.');
+        if (ponto >= 0) campoPeso[ponto] = u',';
+        double peso = 0;
+        // A weight field that is no number counts as missing.
+        const QString gramas = TextoParaDouble(campoPeso, peso) ? DoubleParaTexto(peso * 1000) : QString();
+        if (caixa.isEmpty() || caixa == u"000000") {
+            vERRO = MensagensErro(1);
+            return mensagem;
+        }
+        if (gramas.isEmpty() || campoPeso == u"00000" || campoPeso == u"000000") {
+            vERRO = MensagensErro(2);
+            return mensagem;
+        }
+        QString produto = numeroSimples(posicoes(mensagem, 11, 16));
+        return CompletarZeros(produto, 9) + CompletarZeros(caixa, 10) + QStringLiteral("R") + QStringLiteral("1") +
+               posicoes(mensagem, 17, 19) + QStringLiteral("%") + gramas + QStringLiteral("g");
+    }
+
+    if (vEsteira == u"Torfresma") {
+        QString quadro;
+        for (;;) {
+            if (Terminated()) return QString();
+            // Compared and kept trimmed, so that a peer ending its frames with a line break is not
+            // taken again and again.
+            quadro = m_estado->vRetornossServerAutomatizacao.ler().trimmed();
+            if (!quadro.isEmpty() && quadro != m_estado->vControleValor.ler()) break;
+            aguardarNovidade(500);
+        }
+        m_estado->vControleValor.gravar(quadro);
+        RetornoServer();
+        return quadro;
+    }
+
+    // The serial-reader line: the reader's code, then the scale within the weighing window.
+    QString retorno;
+    QString leitura;
+    for (;;) {
+        if (Terminated()) break;
+        leitura = m_estado->vRetornoComPortLeitor.ler().trimmed();
+        if (!leitura.isEmpty()) break;
+        aguardarNovidade(500);
+    }
+    if (!Terminated()) {
+        if (leitura.size() == 25) {
+            retorno = leitura;
+            const QString caixa = posicoes(retorno, 10, 19);
+            if (caixa.isEmpty() || caixa == u"0000000000") vERRO = MensagensErro(1);
+            if (vERRO.isEmpty()) {
+                db::Query pre;
+                pre.setSql({QStringLiteral("select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra"),
+                            QStringLiteral("  from KORVA_PCP.PRE_ETIQUETA pe"),
+                            QStringLiteral(" where pe.id_pre_etiqueta = :id_pre_etiqueta")});
+                pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(TextoParaNumero(caixa, 0));
+                pre.open();
+                if (pre.eof()) vERRO = MensagensErro(4);
+                vLinhaProducao = pre.fieldByName(QStringLiteral("id_linha_producao")).asFloat();
+            }
+            if (vERRO.isEmpty()) {
+                db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
+                linha.close();
+                linha.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
+                linha.open();
+                if (!linha.eof()) {
+                    vLimite = int(linha.fieldByName(QStringLiteral("timeout_pesagem")).asInteger());
+                    vImprimiEtiquetaErro = int(linha.fieldByName(QStringLiteral("imprime_etiqueta_erro")).asInteger());
+                } else {
+                    vERRO = MensagensErro(14);
+                }
+            }
+            if (vERRO.isEmpty()) {
+                pesagemAtiva = true;
+                Sincronizar();
+                const bool rede = parametroPeriferico.balancaComunicacao == u"I";
+                QString peso;
+                QElapsedTimer janela;
+                janela.start();
+                // The weighing window always runs to its end; the last weight read counts. Each pass
+                // takes what the scale sent last and waits for its next frame.
+                do {
+                    QString lido;
+                    if (rede) {
+                        objBalanca->setUltimaLeituraBalanca(QDateTime::currentDateTime());
+                        lido = objBalanca->geraStringLeitura(m_estado->vRetornossClientBalanca.ler());
+                    } else {
+                        lido = m_estado->vRetornoComPortBalanca.ler().trimmed();
+                    }
+                    if (!lido.isEmpty()) peso = LeituraGenerica(lido);
+                    const qint64 resta = vLimite - janela.elapsed();
+                    if (resta > 0) aguardarNovidade(int(qMin<qint64>(resta, 20)));
+                } while (janela.elapsed() < vLimite);
+                double valor = 0;
+                if (peso.isEmpty() || !TextoParaDouble(peso, valor)) {
+                    vERRO = MensagensErro(2);
+                } else {
+                    retorno += DoubleParaTexto(valor * 1000) + QStringLiteral("g");
+                }
+                pesagemAtiva = false;
+            }
+        } else {
+            retorno = QStringLiteral("00000000000000000000000000000g");
+            vERRO = MensagensErro(19) + QStringLiteral(": ") + leitura;
+        }
+    }
+    limparBuffersPortas();
+    return retorno;
+}
+
+void TThreadLeitura::LimparDadosLeitura() {
+    m_estado->vRetornoComPortLeitor.limpar();
+    m_estado->vRetornoComPortBalanca.limpar();
+    vERRO.clear();
+    FCodigoProduto.clear();
+    FNumeroCaixa.clear();
+    FTemperatura.clear();
+    FTipoLinha.clear();
+    FPecas.clear();
+    FPeso.clear();
+    FPesoUN.clear();
+    FSequencialProduto.clear();
+    FRetorno.clear();
+    layout_padrao = true;
+    data_producao = QVariant();
+    data_Validade = QVariant();
+    data_abate = QVariant();
+    numero_op.clear();
+    vIdLoteEntrada = 0;
+    vPesoPadraoReal = 0;
+    vIdProcesso = 0;
+}
+
+void TThreadLeitura::Execute() {
+    naJanela([](IJanelaEstacao& j) { j.Monitoragem(QStringLiteral("Inicio do Execute ")); });
+    Aguardando();
+    while (!Terminated()) {
+        LimparDadosLeitura();
+        FRetorno = ObterRetorno();
+        if (!FRetorno.isEmpty()) {
+            Sincronizar();
+            VerificarCaixa();
+            if (vERRO.isEmpty()) {
+                RegistrarCaixa();
+                if (vEsteira == u"Torfresma") responderTorfresma(QStringLiteral("200: Transação OK"));
+                Aguardando();
+                ExecutaBotaoAtualizar();
+            }
+        }
+        if (!vERRO.isEmpty()) RegistrarFalha();
+    }
+}
+
+double TThreadLeitura::gravarProducaoAutomatica(const QString& mensagem, bool linhaNulaQuandoZero, bool semPreEtiqueta) {
+    db::Query sequencia;
+    sequencia.setSql(QStringLiteral(
+        "select nextval('korva_pcp.sq_producao_automatica') as id_producao_automatica from dual"));
+    sequencia.open();
+    const double id = sequencia.fieldByName(QStringLiteral("id_producao_automatica")).asFloat();
+
+    db::Query& q = consulta(QStringLiteral("Q_InsereProducao_Automatica"));
+    q.paramByName(QStringLiteral("id_producao_automatica")).setReal(id);
+    db::Param& linha = q.paramByName(QStringLiteral("id_linha_producao"));
+    linha.setReal(vLinhaProducao);
+    if (linhaNulaQuandoZero && vLinhaProducao == 0) linha.setNull();
+    q.paramByName(QStringLiteral("string_plc")).setText(FRetorno);
+    db::Param& ordem = q.paramByName(QStringLiteral("id_tabela_pcp"));
+    ordem.setText(numero_op);
+    if (numero_op.isEmpty()) ordem.setNull();
+    q.paramByName(QStringLiteral("mensagem_erro")).setText(mensagem);
+    db::Param& pre = q.paramByName(QStringLiteral("id_pre_etiqueta"));
+    double numeroPre = 0;
+    // A pre-label field that is no number is recorded without its pre-label.
+    if (!semPreEtiqueta && TextoParaDouble(FNumeroCaixa, numeroPre)) {
+        pre.setReal(numeroPre);
+    } else {
+        pre.setReal(0);
+        pre.setNull();
+    }
+    db::Param& lote = q.paramByName(QStringLiteral("id_lote_entrada"));
+    lote.setReal(vIdLoteEntrada);
+    if (vIdLoteEntrada <= 0) lote.setNull();
+    db::Param& data = q.paramByName(QStringLiteral("data_producao"));
+    data.setDate(data_producao.toDate());
+    if (data_producao.isNull()) data.setNull();
+    q.execSql();
+    return id;
+}
+
+void TThreadLeitura::RegistrarFalha() {
+    const bool semPreEtiqueta = FNumeroCaixa.isEmpty() || vERRO == MensagensErro(4);
+    const double id = gravarProducaoAutomatica(vERRO, true, semPreEtiqueta);
+    if (vImprimiEtiquetaErro == 1) ImpressaoErro(1, DoubleParaTexto(id), idioma_padrao);
+    if (vEsteira == u"Torfresma") responderTorfresma(QStringLiteral("400: ") + vERRO);
+    Aguardando();
+    ExecutaBotaoAtualizar();
+}
+
+void TThreadLeitura::VerificarCaixa() {
+    // 1. Product.
+    FCodigoProduto = numeroSimples(posicoes(FRetorno, 1, 9));
+    if (FCodigoProduto.isEmpty() || FCodigoProduto == u"0") {
+        vERRO = MensagensErro(1);
+        return;
+    }
+    // 2. Pre-label number.
+    FNumeroCaixa = posicoes(FRetorno, 10, 19);
+    if (FNumeroCaixa.isEmpty() || FNumeroCaixa == u"0000000000") {
+        vERRO = MensagensErro(1);
+        return;
+    }
+    const double numeroPre = TextoParaNumero(FNumeroCaixa, 0);
+    // 3. Pre-label already used.
+    {
+        db::Query q;
+        q.setSql({QStringLiteral("select id_lote_entrada from KORVA_PCP.PRODUCAO_AUTOMATICA"),
+                  QStringLiteral(" where id_pre_etiqueta = :id_pre_etiqueta and id_lote_entrada is not null")});
+        q.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(numeroPre);
+        q.open();
+        if (!q.eof()) {
+            vERRO = MensagensErro(5);
+            return;
+        }
+    }
+    // 4. Pre-label exists.
+    db::Query pre;
+    pre.setSql({QStringLiteral("select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra,"),
+                QStringLiteral("       l.codigo_empresa"),
+                QStringLiteral("  from KORVA_PCP.PRE_ETIQUETA pe"),
+                QStringLiteral("  join KORVA_PCP.LINHA_PRODUCAO l on l.id_linha_producao = pe.id_linha_producao"),
+                QStringLiteral(" where pe.id_pre_etiqueta = :id_pre_etiqueta")});
+    pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(numeroPre);
+    pre.open();
+    if (pre.eof()) vERRO = MensagensErro(4);
+    vLinhaProducao = pre.fieldByName(QStringLiteral("id_linha_producao")).asFloat();
+    vCodigoEmpresaCaixa = pre.fieldByName(QStringLiteral("codigo_empresa")).asFloat();
+    // 5. Line.
+    db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
+    if (vERRO.isEmpty()) {
+        linha.close();
+        linha.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
+        linha.open();
+        if (!linha.eof()) {
+            vImprimiEtiquetaErro = int(linha.fieldByName(QStringLiteral("imprime_etiqueta_erro")).asInteger());
+        } else {
+            vERRO = MensagensErro(14);
+        }
+    }
+    // 6. Sample not yet collected, whatever the line check said.
+    if (!pre.eof() && pre.fieldByName(QStringLiteral("amostra")).asString() == u"S" &&
+        pre.fieldByName(QStringLiteral("data_coleta_amostra")).isNull()) {
+        vERRO = MensagensErro(18);
+    }
+    if (!vERRO.isEmpty()) return;
+    // 7. Weight.
+    FTemperatura = posicoes(FRetorno, 20, 20);
+    FTipoLinha = posicoes(FRetorno, 21, 21);
+    FPeso = FRetorno.mid(25);
+    FPeso.remove(FPeso.indexOf(u'g'), FPeso.contains(u'g') ? 1 : 0);
+    double gramas = 0;
+    if (!TextoParaDouble(FPeso, gramas)) {
+        Peso_Gravar = 0;
+        vERRO = MensagensErro(2);
+        return;
+    }
+    Peso_Gravar = gramas / 1000;
+    if (Peso_Gravar <= 0) {
+        vERRO = MensagensErro(2);
+        return;
+    }
+    // 8. Pieces.
+    FPecas = posicoes(FRetorno, 23, 24);
+    if (vEsteira == u"Asuan" && (FPecas.isEmpty() || FPecas == u"00")) {
+        vERRO = MensagensErro(10);
+        return;
+    }
+    // 9. Process and origin.
+    Operacao = linha.fieldByName(QStringLiteral("tipo_processo")).asString();
+    v_origem = Operacao;
+    static const std::map<QString, QString> origens{{QStringLiteral("D"), QStringLiteral("P")},
+                                                    {QStringLiteral("E"), QStringLiteral("E")},
+                                                    {QStringLiteral("M"), QStringLiteral("M")},
+                                                    {QStringLiteral("I"), QStringLiteral("I")},
+                                                    {QStringLiteral("T"), QStringLiteral("T")}};
+    if (const auto it = origens.find(v_origem); it != origens.end()) Origem = it->second;
+    // 10. Storage location: the process's, else the line's, else the order item's (after step 12).
+    const double almoxarifadoProcesso = m_dados.processo.value(QStringLiteral("codigo_almoxarifado")).toDouble();
+    bool almoxarifadoDaOrdem = false;
+    if (almoxarifadoProcesso > 0) {
+        codigo_almoxarifado = almoxarifadoProcesso;
+    } else if (!linha.fieldByName(QStringLiteral("codigo_almoxarifado_producao")).isNull()) {
+        codigo_almoxarifado = linha.fieldByName(QStringLiteral("codigo_almoxarifado_producao")).asFloat();
+    } else {
+        almoxarifadoDaOrdem = true;
+    }
+    // 11.
+    producao = reprocessa = reimpressao = false;
+    if (utiliza_rendimento.isNull() || utiliza_rendimento.toString().isEmpty()) {
+        const QVariant rendimento = ValorConfiguracao(QStringLiteral("utiliza_rendimento"));
+        utiliza_rendimento = rendimento.isNull() ? QVariant(0) : rendimento;
+    }
+    // 12. Product and order.
+    CarregarProduto(FCodigoProduto);
+    if (almoxarifadoDaOrdem) codigo_almoxarifado = consulta(QStringLiteral("Q_OrdemProducao")).fieldByName(QStringLiteral("codigo_almoxarifado")).asFloat();
+    if (!vERRO.isEmpty()) return;
+    // 13, 14. Pieces within the item's bounds.
+    const double pecas = TextoParaNumero(FPecas, 0);
+    if (pecas < peca_minima) {
+        vERRO = MensagensErro(11);
+        return;
+    }
+    if (pecas > peca_maxima) {
+        vERRO = MensagensErro(12);
+        return;
+    }
+    // 15. Net weight, and the standard weight by variation.
+    Peso_Gravar = Peso_Gravar - p_tara;
+    db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
+    const bool pesoPadrao = detalhes.fieldByName(QStringLiteral("permite_peso_padrao")).asInteger() == 1 &&
+                            detalhes.fieldByName(QStringLiteral("tipo_peso_padrao")).asString() == u"V";
+    if (!pesoPadrao) {
+        if (Peso_Gravar < peso_minimo) {
+            vERRO = MensagensErro(8);
+            return;
+        }
+        if (Peso_Gravar > peso_maximo) {
+            vERRO = MensagensErro(9);
+            return;
+        }
+    } else {
+        vPesoPadraoReal = Peso_Gravar;
+        const double liquido = detalhes.fieldByName(QStringLiteral("peso_liquido")).asFloat();
+        pesopadraoMinimo = liquido - detalhes.fieldByName(QStringLiteral("variacao_peso_padrao_minimo")).asFloat();
+        pesopadraoMaximo = liquido + detalhes.fieldByName(QStringLiteral("variacao_peso_padrao_maximo")).asFloat();
+        if (pesopadraoMinimo <= Peso_Gravar && Peso_Gravar <= pesopadraoMaximo) {
+            Peso_Gravar = liquido;
+        } else {
+            vERRO = MensagensErro(15);
+            return;
+        }
+    }
+    // 16. Pieces against the raw material that entered the order.
+    if (!FCodigoProduto.trimmed().isEmpty() && utilizaControlePC) {
+        db::Query& validar = consulta(QStringLiteral("Q_ValidarEtiqueta"));
+        validar.close();
+        validar.paramByName(QStringLiteral("CODIGO_PRODUTO")).setText(FCodigoProduto.trimmed());
+        validar.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP")).setReal(detalhes.fieldByName(QStringLiteral("id_item_tabela_pcp")).asFloat());
+        validar.open();
+        if (pecas > validar.fieldByName(QStringLiteral("QUANTIDADE_PC_RESTANTE")).asFloat()) {
+            vERRO = MensagensErro(17);
+            return;
+        }
+    }
+    // 17. Separation lots and samples.
+    AplicarLoteSeparacao();
+}

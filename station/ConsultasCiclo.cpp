@@ -1,0 +1,260 @@
+#include "ConsultasCiclo.h"
+
+namespace {
+
+QStringList linhas(const char* texto) { return QString::fromUtf8(texto).split(u'\n'); }
+
+}  // namespace
+
+namespace ConsultasCiclo {
+
+// Candidate orders: the company's default order, then the orders scheduled for the day by
+// priority. Production control, when the company uses it, admits only started orders.
+QStringList OrdemProducaoDefault() {
+    return linhas(R"(select x.id_tabela_pcp, x.id_item_tabela_pcp, x.generica, x.id_linha_producao, x.data_etiqueta
+  from (select to_char(t.id_tabela_pcp, 'FM000000000') as id_tabela_pcp, i.id_item_tabela_pcp,
+               case when t.data_programacao is null then 1 else 0 end as generica, t.id_linha_producao,
+               i.data_etiqueta, 0 as grupo, t.prioridade, i.prioridade_producao
+          from korva_pcp.parametros p
+          join korva_pcp.tabela_pcp t on t.id_tabela_pcp = p.id_tabela_pcp
+          join korva_pcp.item_tabela_pcp i on i.id_tabela_pcp = t.id_tabela_pcp
+          join korva_ven.produto pr on pr.sequencial_produto = i.sequencial_produto
+         where p.codigo_empresa = :codigo_empresa
+           and (:codigo_produto = '0' or pr.codigo_produto::text = :codigo_produto)
+           and i.situacao not in ('C', 'P') and i.situacao = 'A'
+           and t.situacao = 'A'
+           and t.id_linha_producao = :id_linha_producao
+           and (:id_processo = 0 or coalesce(i.id_processo, 0) = :id_processo)
+           and (coalesce(p.utiliza_controle_producao, 0) = 0
+                or (p.utiliza_controle_producao = 1
+                    and korva_pcp.pkg_historico_horas_tabela_pcp_situacao_tabela_pcp(t.id_tabela_pcp) = 'Iniciada'
+                    and korva_pcp.pkg_historico_horas_tabela_pcp_situacao_historico(t.id_tabela_pcp) = 'S'))
+        union all
+        select to_char(t.id_tabela_pcp, 'FM000000000'), i.id_item_tabela_pcp,
+               case when t.data_programacao is null then 1 else 0 end, t.id_linha_producao,
+               i.data_etiqueta, 1, t.prioridade, i.prioridade_producao
+          from korva_pcp.tabela_pcp t
+          join korva_pcp.item_tabela_pcp i on i.id_tabela_pcp = t.id_tabela_pcp
+          join korva_ven.produto pr on pr.sequencial_produto = i.sequencial_produto
+          left join korva_pcp.parametros p on p.codigo_empresa = t.codigo_empresa
+         where t.data_programacao = :data
+           and (:codigo_produto = '0' or pr.codigo_produto::text = :codigo_produto)
+           and i.situacao not in ('C', 'P') and i.situacao = 'A'
+           and t.situacao = 'A'
+           and t.id_linha_producao = :id_linha_producao
+           and (:id_processo = 0 or coalesce(i.id_processo, 0) = :id_processo)
+           and (coalesce(p.utiliza_controle_producao, 0) = 0
+                or (p.utiliza_controle_producao = 1
+                    and korva_pcp.pkg_historico_horas_tabela_pcp_situacao_tabela_pcp(t.id_tabela_pcp) = 'Iniciada'
+                    and korva_pcp.pkg_historico_horas_tabela_pcp_situacao_historico(t.id_tabela_pcp) in ('A', 'S')))) x
+ order by x.grupo, x.prioridade, x.prioridade_producao)");
+}
+
+// The line's open orders of the product by priority, within the current shift.
+QStringList PrioridadeOP() {
+    return linhas(R"(select to_char(t.id_tabela_pcp, 'FM000000000') as id_tabela_pcp, t.prioridade,
+       coalesce(date_trunc('day', i.data_etiqueta)::date, current_date) as data_etiqueta_ordem,
+       i.id_item_tabela_pcp, case when t.data_programacao is null then 1 else 0 end as generica,
+       i.data_etiqueta, t.descricao
+  from korva_pcp.tabela_pcp t
+  join korva_pcp.linha_producao l on l.id_linha_producao = t.id_linha_producao
+  join korva_pcp.item_tabela_pcp i on i.id_tabela_pcp = t.id_tabela_pcp
+  join korva_ven.produto pr on pr.sequencial_produto = i.sequencial_produto
+  left join korva_pcp.parametros p on p.codigo_empresa = l.codigo_empresa
+ where i.situacao = 'A'
+   and t.situacao = 'A'
+   and pr.codigo_produto::text = :codigo_produto
+   and t.id_linha_producao = :id_linha_producao
+   and (:id_processo = 0 or coalesce(i.id_processo, 0) = :id_processo)
+   and coalesce(korva_pcp.pkg_linha_producao_visualizaopturno(t.id_tabela_pcp, t.id_linha_producao, 'I'), 1) = 1
+   and (coalesce(p.utiliza_controle_producao, 0) = 0
+        or (p.utiliza_controle_producao = 1
+            and korva_pcp.pkg_historico_horas_tabela_pcp_situacao_tabela_pcp(t.id_tabela_pcp) = 'Iniciada'
+            and korva_pcp.pkg_historico_horas_tabela_pcp_situacao_historico(t.id_tabela_pcp) in ('A', 'S')))
+ order by t.prioridade, i.prioridade_producao, 3)");
+}
+
+// The orders of key list 9 with their first open item of the product (every open item when the
+// line lets the operator choose the order).
+QStringList OrdemProducao() {
+    return linhas(R"(select t.id_tabela_pcp, t.id_tabela_pcp || ' - ' || coalesce(t.descricao, '') as descricao, t.operacao,
+       i.id_item_tabela_pcp, i.situacao, pr.codigo_produto, i.prioridade_producao, i.id_tabela_pcp as id_tabela_pcp_item,
+       m.codigo_almoxarifado, i.imprime_etiqueta_pallet, i.id_layout_etiqueta_pallet, i.quantidade_produzida_pallet,
+       case i.unidade_produzida_pallet when 'C' then 'Cx' else 'Kg' end as unidade_produzida_pallet,
+       coalesce(i.enderecar_automaticamente, 0) as enderecar_automaticamente, i.id_endereco_almoxarifado,
+       i.pallet_distinto, da.exige_etiqueta_interna
+  from korva_pcp.tabela_pcp t
+  join korva_pcp.linha_producao l on l.id_linha_producao = t.id_linha_producao
+  left join lateral (select ii.*
+                       from korva_pcp.item_tabela_pcp ii
+                       join korva_ven.produto pp on pp.sequencial_produto = ii.sequencial_produto
+                      where ii.id_tabela_pcp = t.id_tabela_pcp
+                        and ii.id_tabela_pcp in (select c.numero from korva.clausula_in c where c.chave = 9)
+                        and pp.codigo_produto::text = :codigo_produto
+                        and ii.situacao <> 'C'
+                      order by ii.prioridade_producao, ii.id_item_tabela_pcp
+                      limit case when l.permite_selecionar_op = 1 then null else 1 end) i on true
+  left join korva_ven.produto pr on pr.sequencial_produto = i.sequencial_produto
+  left join korva_mat.material m on m.codigo_material = pr.codigo_material
+  left join korva_ven.ordem_venda ov on ov.id_ordem_venda = i.id_ordem_venda
+  left join korva_pec.destino_abate da on da.id_destino_abate = ov.id_destino_abate
+ where t.id_tabela_pcp in (select c.numero from korva.clausula_in c where c.chave = 9)
+   and coalesce(korva_pcp.pkg_linha_producao_visualizaopturno(t.id_tabela_pcp, t.id_linha_producao, 'I'), 1) = 1
+ order by t.prioridade, i.prioridade_producao)");
+}
+
+// The product on the chosen order item: packaging, limits, dates, lot and layout.
+QStringList DetalhesProduto() {
+    return linhas(R"(select distinct p.sequencial_produto, p.codigo_produto, p.descricao, p.codigo_barra, p.id_embalagem,
+       p.permite_peso_padrao, p.tipo_peso_padrao, coalesce(p.quantidade_embalagem, 0) as quantidade_embalagem,
+       coalesce(p.embalagem_individual, 0) as embalagem_individual, coalesce(p.embalagem_coletiva, 0) as embalagem_coletiva,
+       p.especie_volume, p.peso_liquido, coalesce(p.peso_bruto, 0) as peso_bruto, p.tipo_classificacao, p.utiliza_gancheira,
+       p.tara_gancheira, p.tara_carretilha, p.valida_producao_peso_padrao, p.variacao_peso_padrao_minimo,
+       p.variacao_peso_padrao_maximo, m.id_layout_exp, coalesce(o.origem, lv.origem) as origem, o.id_tabela_pcp,
+       o.id_item_tabela_pcp, coalesce(o.id_ordem_venda_ordem, o.id_ordem_venda) as id_ordem_venda, o.data_producao,
+       o.operacao, o.qtd_minima_pecas, coalesce(o.qtd_maxima_pecas, 0) as qtd_maxima_pecas,
+       o.quantidade_produzir + o.quantidade_produzir * coalesce(o.tolerancia, 0) / 100 as quantidade_produzir,
+       coalesce(o.dias_validade, p.dias_validade) as dias_validade,
+       coalesce(o.tipo_unidade_medida, 'U') as tipo_unidade_medida,
+       coalesce(o.limite_minimo_peso, 0) as limite_minimo_peso, coalesce(o.limite_maximo_peso, 0) as limite_maximo_peso,
+       o.numero_lote, o.operacao_lote, o.id_parametro_lote, coalesce(o.tara_ordem_producao, 0) as tara_ordem_producao,
+       coalesce(o.id_idioma, le.id_idioma) as id_idioma,
+       case when coalesce(p.calcula_validade_sobre, 'E') = 'E'
+            then o.data_etiqueta + coalesce(o.dias_validade, p.dias_validade)::integer
+            else o.data_abate + coalesce(o.dias_validade, p.dias_validade)::integer end as data_validade,
+       o.data_etiqueta, coalesce(o.imprime_validade, 1) as imprime_validade, o.tara_embalagem as tara_embalagem_ordem,
+       o.data_abate, o.dias_congelamento, o.sexo,
+       case when coalesce(p.peso_bruto, 0) = 0 then 0
+            when :origem = 'T' then p.peso_bruto * 0.10
+            when o.id_item_tabela_pcp is not null
+                 then coalesce(o.limite_minimo_peso, p.peso_bruto - p.peso_bruto * coalesce(o.percentual_variacao_embalagem, 0) / 100)
+            else p.peso_bruto * 0.30 end as limite_peso,
+       le.ativo, coalesce(o.lote_abate_etiqueta, 0) as lote_abate_etiqueta,
+       case when o.operacao = 'P' and (coalesce(p.exige_etiqueta_interna, 0) = 1 or coalesce(o.exige_destino, 0) = 1)
+            then 1 else 0 end as exige_etiqueta_interna
+  from korva_ven.produto p
+  left join korva_ven.linha lv on lv.id_linha = p.id_linha
+  left join korva_mat.material m on m.codigo_material = p.codigo_material
+  left join korva_ven.layout_exp le on le.id_layout_exp = m.id_layout_exp
+  left join (select i.*, pl.numero_lote, pl.operacao_lote, t.origem, t.operacao, t.lote_abate_etiqueta,
+                    t.id_ordem_venda as id_ordem_venda_ordem, da.exige_etiqueta_interna as exige_destino
+               from korva_pcp.item_tabela_pcp i
+               left join korva_pcp.parametro_lote pl on pl.id_parametro_lote = i.id_parametro_lote
+               left join korva_pcp.tabela_pcp t on t.id_tabela_pcp = :ordem_producao
+               left join korva_ven.ordem_venda ov on ov.id_ordem_venda = coalesce(t.id_ordem_venda, i.id_ordem_venda)
+               left join korva_pec.destino_abate da on da.id_destino_abate = ov.id_destino_abate
+              where i.id_item_tabela_pcp = :id_item_tabela_pcp) o on true
+ where p.codigo_produto::text = :codigo_produto
+   and (lv.origem = :origem or o.origem = :origem))");
+}
+
+// Packaging and tare of the product on the order item.
+QStringList Tara() {
+    return linhas(R"(select emb.utiliza_embalagem_plastica, coalesce(emb.peso_embalagem_plastica, 0) as peso_embalagem_plastica,
+       coalesce(case when coalesce(i.tara_ordem_producao, 0) <> 0 then i.tara_ordem_producao else emb.peso end, 0)
+           as peso_embalagem,
+       p.quantidade_embalagem, p.embalagem_individual, p.embalagem_coletiva,
+       coalesce(i.tara_embalagem, 0) + coalesce(i.tara_ordem_producao, 0) as tara_embalagem_prg,
+       coalesce(i.tara_embalagem,
+                korva_ven.peso_bruto_produto(p.sequencial_produto, 0, :p_qtd_pc, 1, i.tara_ordem_producao)
+                - coalesce(case when coalesce(i.tara_ordem_producao, 0) <> 0 then i.tara_ordem_producao
+                                else emb.peso end, 0)) as tara_embalagem,
+       korva_ven.peso_bruto_produto(p.sequencial_produto, 0, :p_qtd_pc, 1, 0) as tara_total
+  from korva_ven.produto p
+  left join korva_ven.embalagem emb on emb.id_embalagem = p.id_embalagem
+  left join korva_pcp.item_tabela_pcp i on i.id_item_tabela_pcp = :ID_ITEM_TABELA_PCP
+                                        and i.sequencial_produto = p.sequencial_produto
+ where p.codigo_produto::text = :codigo_produto)");
+}
+
+// Pieces still available from the raw material that entered the order: the heads that entered,
+// converted by the item's deboning factor, less what the product, its group and its
+// compositions already produced.
+QStringList ValidarEtiqueta() {
+    return linhas(R"(select round(ent.cabecas * i.fator_rastreabilidade_desossa
+             - (coalesce(sp.qtd, 0) + coalesce(sg.qtd, 0) + coalesce(sc.qtd, 0)), 2) as quantidade_pc_restante
+  from korva_pcp.item_tabela_pcp i
+  join korva_ven.produto p on p.sequencial_produto = i.sequencial_produto
+  join korva_pcp.tabela_pcp t on t.id_tabela_pcp = i.id_tabela_pcp
+  left join lateral (select sum(l.quantidade) as qtd from korva_pcp.lote_entrada l
+                      where l.id_tabela_pcp = i.id_tabela_pcp and l.sequencial_produto = p.sequencial_produto) sp on true
+  left join lateral (select round(i.fator_rastreabilidade_desossa
+                                  * sum(case when coalesce(ii.fator_rastreabilidade_desossa, 1) = 0 then l.quantidade
+                                             else l.quantidade / coalesce(ii.fator_rastreabilidade_desossa, 1) end), 2) as qtd
+                       from korva_pcp.lote_entrada l
+                       join korva_ven.produto pl on pl.sequencial_produto = l.sequencial_produto
+                       join korva_pcp.item_tabela_pcp ii on ii.id_tabela_pcp = l.id_tabela_pcp
+                                                        and ii.sequencial_produto = l.sequencial_produto
+                                                        and ii.id_item_tabela_pcp = l.id_item_tabela_pcp
+                      where l.id_tabela_pcp = i.id_tabela_pcp
+                        and pl.id_grupo = p.id_grupo
+                        and pl.sequencial_produto <> p.sequencial_produto) sg on true
+  left join lateral (select coalesce((select max(x.s)
+                                        from (select sum(l.quantidade) as s
+                                                from korva_pcp.lote_entrada l
+                                                join korva_ven.produto pl on pl.sequencial_produto = l.sequencial_produto
+                                               where l.id_tabela_pcp = i.id_tabela_pcp
+                                                 and pl.id_grupo in (select f.id_grupo from korva_pcp.familia_composicao_produto f
+                                                                      where f.sequencial_produto = p.sequencial_produto)
+                                               group by l.sequencial_produto) x), 0)
+                            + coalesce((select sum(l.quantidade) from korva_pcp.lote_entrada l
+                                         where l.id_tabela_pcp = i.id_tabela_pcp
+                                           and l.sequencial_produto in (select f.sequencial_produto
+                                                                          from korva_pcp.familia_composicao_produto f
+                                                                         where f.id_grupo = p.id_grupo)), 0) as qtd) sc on true
+  cross join lateral (
+        select (select count(*) from korva_pec.pesagem_desossa pd
+                  join korva_pcp.ordem_producao op on op.id_ordem_producao = pd.id_ordem_producao
+                  join korva_pcp.linha_producao lp on lp.id_linha_producao = op.id_linha_producao
+                 where op.id_tabela_pcp = i.id_tabela_pcp and lp.tipo_processo = 'D'
+                   and pd.sequencial_produto in (select g.sequencial_produto from korva_pcp.grupo_materia_prima g
+                                                  where g.id_grupo = p.id_grupo))
+             + (select count(*) from korva_pec.pesagem_desossa pd
+                  join korva_pcp.ordem_producao op on op.id_ordem_producao = pd.id_ordem_producao
+                  join korva_pcp.linha_producao lp on lp.id_linha_producao = op.id_linha_producao
+                 where op.id_tabela_pcp = i.id_tabela_pcp and lp.tipo_processo = 'D'
+                   and pd.sequencial_produto not in (select g.sequencial_produto from korva_pcp.grupo_materia_prima g
+                                                      where g.id_grupo = p.id_grupo))
+             + (select count(*) from korva_pec.carcaca_pesagem cp
+                  join korva_pec.lote_abate la on la.id_lote_abate = cp.id_lote_abate
+                  join korva_pec.ordem_compra_gado oc on oc.id_ordem_compra_gado = la.id_ordem_compra_gado
+                  join korva_pec.registro_abate ra on ra.id_registro_abate = cp.id_registro_abate
+                  join korva_pcp.linha_producao lp on lp.id_linha_producao = cp.id_linha_producao
+                  join korva_pcp.item_tabela_pcp ic on ic.id_item_tabela_pcp = cp.id_item_tabela_pcp
+                  join korva_ven.ordem_venda ov on ov.id_ordem_venda = ic.id_ordem_venda
+                  join korva_pec.destino_abate da on da.id_destino_abate = ov.id_destino_abate
+                 where oc.data_abate = t.data_programacao and oc.codigo_empresa = t.codigo_empresa
+                   and lp.tipo_processo = 'M' and cp.id_item_tabela_pcp = i.id_item_tabela_pcp
+                   and ((da.modelo_rastreabilidade = 'N' and ra.resultado_classificacao in ('EX', 'NR'))
+                        or (da.modelo_rastreabilidade in ('S', 'B') and ra.resultado_classificacao = 'EX')))
+             + (select count(*) from korva_pec.carcaca_pesagem cp
+                  join korva_pec.lote_abate la on la.id_lote_abate = cp.id_lote_abate
+                  join korva_pec.ordem_compra_gado oc on oc.id_ordem_compra_gado = la.id_ordem_compra_gado
+                  join korva_pec.registro_abate ra on ra.id_registro_abate = cp.id_registro_abate
+                  join korva_pcp.linha_producao lp on lp.id_linha_producao = cp.id_linha_producao
+                  join korva_pcp.item_tabela_pcp ic on ic.id_item_tabela_pcp = cp.id_item_tabela_pcp
+                  cross join korva_pec.destino_abate da
+                 where oc.data_abate = t.data_programacao and oc.codigo_empresa = t.codigo_empresa
+                   and lp.tipo_processo = 'M' and cp.id_item_tabela_pcp = i.id_item_tabela_pcp
+                   and ic.id_ordem_venda is null
+                   and da.mercado_interno = 1 and da.tipo_destino = 'D') as cabecas) ent
+ where i.id_item_tabela_pcp = :ID_ITEM_TABELA_PCP
+   and p.codigo_produto::text = :CODIGO_PRODUTO)");
+}
+
+QStringList InsereLoteEntrada() {
+    return linhas(R"(insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso,
+       tipo_movimento, especie_movimento, data_validade, quantidade, tipo_embalagem, tara_total, estorno, segunda_via,
+       reprocessamento, reimpressao, producao, liberado, codigo_almoxarifado, tara_embalagem, tara_caixa, data_etiqueta,
+       usuario_criacao, id_idioma, data_impressa, sexo, origem, nome_terminal, id_tabela_pcp, id_item_tabela_pcp,
+       id_parametro_lote, id_linha_producao, codigo_sif, utiliza_processo_producao, peso_recipiente, qtde_vara,
+       tara_total_vara, id_ordem_venda, data_abate, peso_padrao_real, id_processo)
+values (:id_lote_entrada, :numero_caixa, :data_producao, :sequencial_produto, :peso, :tipo_movimento,
+        :especie_movimento, :data_validade, :quantidade, :tipo_embalagem, :tara_total, 0, 0, :reprocessamento,
+        :reimpressao, 1, 0, :codigo_almoxarifado, :tara_embalagem, :tara_caixa, :data_etiqueta, korva.usuario(),
+        :id_idioma, :data_impressa, :sexo, :origem, :nome_terminal, :id_tabela_pcp, :id_item_tabela_pcp,
+        :id_parametro_lote, :id_linha_producao, :codigo_sif, 0, 0, 0, 0, :id_ordem_venda, :data_abate,
+        :peso_padrao_real, :id_processo))");
+}
+
+}  // namespace ConsultasCiclo

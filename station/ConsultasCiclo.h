@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QStringList>
+
+// Statements of the production cycle, kept by the station window and copied by each reading thread.
+namespace ConsultasCiclo {
+QStringList OrdemProducaoDefault();
+QStringList PrioridadeOP();
+QStringList OrdemProducao();
+QStringList DetalhesProduto();
+QStringList Tara();
+QStringList ValidarEtiqueta();
+QStringList InsereLoteEntrada();
+}  // namespace ConsultasCiclo
