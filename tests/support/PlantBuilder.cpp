@@ -51,10 +51,12 @@ double PlantBuilder::linha(const Linha& l) {
 
 double PlantBuilder::produto(const Produto& p) {
     const QString embalagem = num(p.sequencial);
-    m_db.exec(QStringLiteral("insert into korva_ven.embalagem (id_embalagem, descricao, peso, peso_por_peca) "
+    m_db.exec(QStringLiteral("insert into korva_ven.linha (id_linha, descricao, origem) values (1, 'Bovinos', 'P') "
+                             "on conflict do nothing;"
+                             "insert into korva_ven.embalagem (id_embalagem, descricao, peso, peso_por_peca) "
                              "values (%1, 'Caixa', %2, %3);"
                              "insert into korva_ven.produto (sequencial_produto, codigo_produto, descricao, id_embalagem, "
-                             "peso_liquido, peso_bruto, dias_validade) values (%1, %4, %5, %1, %6, %7, %8)")
+                             "peso_liquido, peso_bruto, dias_validade, id_linha) values (%1, %4, %5, %1, %6, %7, %8, 1)")
                   .arg(embalagem, num(p.pesoEmbalagem), num(p.pesoPorPeca), num(p.codigo), lit(p.descricao),
                        num(p.pesoLiquido), num(p.pesoBruto))
                   .arg(p.diasValidade));
