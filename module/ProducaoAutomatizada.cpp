@@ -45,8 +45,6 @@ void IniciarModulo() {
 
 void SincronizarBanco(pg_conn* handle) {
     if (!DataModule_Library) IniciarModulo();
-    // Until the error dialog exists, escaping errors end in a plain error box.
-    ui::setExceptionHandler({});
 
     db::Database& database = DataModule_Library->Database1;
     database.close();
@@ -71,7 +69,6 @@ void SincronizarBanco(pg_conn* handle) {
 void FinalizarModulo() {
     delete DataModule_Library;
     DataModule_Library = nullptr;
-    ui::setExceptionHandler({});
 }
 
 }  // namespace modulo

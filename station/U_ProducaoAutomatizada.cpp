@@ -67,6 +67,8 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     m_timerThread.stop();
 
     connect(ui->btnInicio, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnInicioClick(); }); });
+    connect(ui->btnTabelaErros, &QToolButton::clicked, this,
+            [this] { ui::guarded([this] { m_listaErros.btnTabelaErrosClick(); }); });
     connect(ui->btnatualizar, &QToolButton::clicked, this, [this] { ui::guarded([this] { btnatualizarClick(); }); });
     connect(ui->DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { ui::guarded([this] { Q_EmpresaAfterScroll(); }); });

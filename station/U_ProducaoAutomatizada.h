@@ -10,6 +10,7 @@
 #include "EstadoEstacao.h"
 #include "GradeProducao.h"
 #include "ThreadLeitura.h"
+#include "dialogs/ListaErros.h"
 
 namespace Ui {
 class TF_ProducaoAutomatizada;
@@ -87,6 +88,7 @@ private:
     bool m_mostrada = false;
     bool m_eco = false;
     double m_ultimoEcoado = 0;
+    TListaErros m_listaErros{this};
 };
 
 /// The newest station window.
