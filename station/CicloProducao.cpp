@@ -188,6 +188,8 @@ QString TThreadLeitura::ObterRetorno() {
         if (leitura.size() == 25) {
             retorno = leitura;
             const QString caixa = posicoes(retorno, 10, 19);
+            // Kept for the box's record: a failure found here still names the pre-label it read.
+            FNumeroCaixa = caixa;
             if (caixa.isEmpty() || caixa == u"0000000000") vERRO = MensagensErro(1);
             if (vERRO.isEmpty()) {
                 db::Query pre;
@@ -338,6 +340,8 @@ void TThreadLeitura::RegistrarFalha() {
 }
 
 void TThreadLeitura::VerificarCaixa() {
+    // A frame that failed while it was obtained is recorded as it stands.
+    if (!vERRO.isEmpty()) return;
     // 1. Product.
     FCodigoProduto = numeroSimples(posicoes(FRetorno, 1, 9));
     if (FCodigoProduto.isEmpty() || FCodigoProduto == u"0") {

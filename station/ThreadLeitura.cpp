@@ -116,6 +116,7 @@ void TThreadLeitura::VerificarPerifericos() {
         throw ui::SilentAbort();
     }
 
+    objBalanca = std::make_unique<TBalanca>();
     ComPortBalancaCriada = std::make_unique<TComPort>();
     ComPortBalanca = ComPortBalancaCriada.get();
     DataPacketBalanca = std::make_unique<TComDataPacket>();
@@ -137,6 +138,7 @@ void TThreadLeitura::VerificarPerifericos() {
     }
     CriaListaBalanca();
     SetarConfiguracaoLeitor();
+    if (parametroPeriferico.TipoRotinaBalanca == u"G") SetarConfiguracaoBalancaGenerica();
     pesagemAtiva = false;
     SetarConfiguracaoBalanca();
 }
@@ -167,6 +169,20 @@ QObject* TThreadLeitura::BalancaDaLista(int indice) const {
         throw KorvaException(QStringLiteral("Índice da lista de balanças fora dos limites (%1)").arg(indice));
     }
     return FListaDeBalanca[size_t(indice)].get();
+}
+
+void TThreadLeitura::SetarConfiguracaoBalancaGenerica() {
+    const TParametrizacaoPeriferico& p = parametroPeriferico;
+    objBalanca->setPosicaoCaracterEstabilizacao(qint16(p.PosicoesInicioEstab));
+    objBalanca->setCaracterPesoEstavel(p.CaracterEstab);
+    objBalanca->setPosicaoInicioPeso(qint16(p.PosicoesInicioPeso));
+    objBalanca->setTamanhoPeso(qint16(p.TamanhoString));
+    objBalanca->setCasasDecimaisPeso(qint16(p.NumeroDecimais));
+    objBalanca->setUtilizaEstabilizacaoBalanca(qint16(p.UtilizaEstabilizacaoBalanca));
+    objBalanca->setQuantidadeVerificacoesPeso(qint16(p.QuantidadeVerificacaoPeso));
+    objBalanca->setUtilizaProtocoloPrt1(p.protocoloBalancaPrix == 1);
+    objBalanca->setTamanhoBuffer(qint16(p.TamanhoBuffer));
+    objBalanca->setCaracterInicioString(p.CaracterInicio);
 }
 
 void TThreadLeitura::SetarConfiguracaoLeitor() { AbreLeitor(*ComPortLeitor, *DataPacketLeitor, parametroPeriferico); }

@@ -77,6 +77,7 @@ public:
     /// The scale connection at that position of the list; throws for an index outside it.
     QObject* BalancaDaLista(int indice) const;
     void SetarConfiguracaoLeitor();
+    void SetarConfiguracaoBalancaGenerica();
     void SetarConfiguracaoBalanca();
 
     db::Query& consulta(const QString& nome);

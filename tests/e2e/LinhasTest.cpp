@@ -1,0 +1,253 @@
+// Whole lines end to end: the real host with the module against the demo plant on the private
+// PostgreSQL, driven by the line simulators over pseudo-terminals and loopback sockets; each box's
+// records checked afterwards.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "TestDatabase.h"
+
+namespace {
+
+constexpr int kLimiteMs = 60000;
+
+/// A program of the test with its output kept.
+class Programa {
+public:
+    Programa(const QString& programa, const QStringList& argumentos, const QProcessEnvironment& ambiente = {}) {
+        m_processo.setProcessChannelMode(QProcess::MergedChannels);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const QString& k : ambiente.keys()) env.insert(k, ambiente.value(k));
+        m_processo.setProcessEnvironment(env);
+        m_processo.start(programa, argumentos);
+    }
+    ~Programa() {
+        if (m_processo.state() != QProcess::NotRunning) {
+            m_processo.kill();
+            m_processo.waitForFinished(5000);
+        }
+    }
+    /// Waits for a line of output that contains the text.
+    bool esperarLinha(const QString& texto, int ms = kLimiteMs) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms) {
+            m_saida += QString::fromUtf8(m_processo.readAll());
+            if (m_saida.contains(texto)) return true;
+            if (m_processo.state() == QProcess::NotRunning) return false;
+            m_processo.waitForReadyRead(50);
+        }
+        return false;
+    }
+    bool terminar(int ms = kLimiteMs) {
+        const bool ok = m_processo.state() == QProcess::NotRunning || m_processo.waitForFinished(ms);
+        m_saida += QString::fromUtf8(m_processo.readAll());
+        return ok && m_processo.exitStatus() == QProcess::NormalExit && m_processo.exitCode() == 0;
+    }
+    /// Ends it as Ctrl+C would.
+    bool interromper() {
+        m_processo.terminate();
+        return terminar();
+    }
+    QString saida() {
+        m_saida += QString::fromUtf8(m_processo.readAll());
+        return m_saida;
+    }
+
+private:
+    QProcess m_processo;
+    QString m_saida;
+};
+
+quint16 portaLivre() {
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+class LinhasTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plant = std::make_unique<TestDatabase>();
+        QProcess apply;
+        apply.setProcessChannelMode(QProcess::MergedChannels);
+        apply.start(QStringLiteral(KORVA_SOURCE_DIR "/plantdb/apply"), {"--demo", plant->name()});
+        ASSERT_TRUE(apply.waitForFinished(kLimiteMs));
+        ASSERT_EQ(apply.exitCode(), 0) << apply.readAll().toStdString();
+        // Short weighing windows; labels go to a file for now.
+        plant->exec(QStringLiteral("update korva_pcp.linha_producao set timeout_pesagem = 400;"
+                                   "update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+                        .arg(pasta.filePath("etiquetas.zpl")));
+    }
+
+    Programa* host(int linha) {
+        QProcessEnvironment env;
+        env.insert("ClientName", "ESTACAO01");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KORVA_INICIO_AUTOMATICO", QString::number(linha));
+        env.insert("KORVA_ECO_CONSOLE", "1");
+        m_host = std::make_unique<Programa>(QStringLiteral(KORVA_HOST_PATH),
+                                            QStringList{"--db", "dbname=" + plant->name(), "--non-modal"}, env);
+        return m_host.get();
+    }
+
+    static QString simulador() { return QStringLiteral(KORVA_SIMULADOR_PATH); }
+
+    /// The records of the run: message | pre-label | line, oldest first.
+    QStringList registros() {
+        return plant->column("select mensagem_erro || '|' || coalesce(id_pre_etiqueta::text, '') || '|' || "
+                             "coalesce(id_linha_producao::text, '') from korva_pcp.producao_automatica "
+                             "order by id_producao_automatica");
+    }
+
+    QTemporaryDir pasta;
+    std::unique_ptr<TestDatabase> plant;
+    std::unique_ptr<Programa> m_host;
+};
+
+QString erro(const char* texto) { return QString::fromUtf8(texto); }
+
+TEST_F(LinhasTest, SerialReaderAndScaleLine) {
+    // Two pseudo-terminal pairs: the station's reader and scale, and the simulators' ends.
+    const QString leitor = pasta.filePath("leitor");
+    const QString balanca = pasta.filePath("balanca");
+    Programa socatLeitor("socat", {"pty,raw,echo=0,link=" + leitor, "pty,raw,echo=0,link=" + leitor + "-sim"});
+    Programa socatBalanca("socat", {"pty,raw,echo=0,link=" + balanca, "pty,raw,echo=0,link=" + balanca + "-sim"});
+    QElapsedTimer t;
+    t.start();
+    while (!(QFile::exists(leitor + "-sim") && QFile::exists(balanca + "-sim")) && t.elapsed() < 10000) QThread::msleep(20);
+    plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_leitor = '%1';"
+                               "update korva_pcp.parametro_balanca_item set porta = '%2' where comunicacao = 'S'")
+                    .arg(leitor, balanca));
+
+    Programa* station = host(1);
+    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+
+    // One box every two seconds; its code arrives 0.7 s into its period, while the scale holds the
+    // box's weight for the whole period.
+    struct Caixa {
+        QString codigo;
+        double pesoKg;
+        QString mensagem;
+        QString preEtiqueta;
+        QString linha;
+    };
+    const std::vector<Caixa> caixas{
+        {"0001010101010000001R1012%", 18.5, "Gerado Lote Entrada", "1010000001", "1"},
+        {"0001010101010000002R1012", 18.5,
+         erro("ERROR_0019: Layout de etiqueta com diferença no tamanho de caracteres permitidos.: 0001010101010000002R1012"), "",
+         "1"},  // no line of its own: the record keeps the line of the box before it
+        {"0001010101019999999R1012%", 18.5, erro("ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)"), "", ""},
+        {"0001010101010000001R1012%", 18.5, erro("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)"),
+         "1010000001", "1"},
+        {"0001010201010000002R1012%", 5.0, erro("ERROR_0008: Peso abaixo do permitido"), "1010000002", "1"},
+        {"0001010101050000001R1012%", 18.5,
+         erro("ERROR_0014: Linha de produção não está ativa ou não pertence a linha automática"), "1050000001", "5"},
+        {"0001010101010001195R1012%", 18.5, erro("ERROR_0018: Coleta de amostra não realizada!"), "1010001195", "1"},
+        {"0001010101010000003R1012%", 0, erro("ERROR_0002: Não leitura de peso na balança"), "1010000003", "1"},
+        {"0009999991010000004R1012%", 18.5, erro("ERROR_0006: Código sem ordem de produção"), "1010000004", "1"},
+        {"0001010101010000005R1012%", 18.5, "Gerado Lote Entrada", "1010000005", "1"},
+    };
+    QStringList roteiroLeitor;
+    QStringList roteiroBalanca;
+    for (size_t i = 0; i < caixas.size(); ++i) {
+        roteiroLeitor << QStringLiteral("%1 %2").arg(i == 0 ? 700 : 2000).arg(caixas[i].codigo);
+        roteiroBalanca << QStringLiteral("%1 2000").arg(caixas[i].pesoKg, 0, 'f', 3);
+    }
+    QStringList argsLeitor{"leitor", "--porta", leitor + "-sim"};
+    for (const QString& l : roteiroLeitor) argsLeitor << "--linha" << l;
+    QStringList argsBalanca{"balanca", "--porta", balanca + "-sim", "--intervalo-ms", "50"};
+    for (const QString& l : roteiroBalanca) argsBalanca << "--linha" << l;
+    Programa simBalanca(simulador(), argsBalanca);
+    Programa simLeitor(simulador(), argsLeitor);
+    ASSERT_TRUE(simLeitor.terminar()) << simLeitor.saida().toStdString();
+    ASSERT_TRUE(simBalanca.terminar()) << simBalanca.saida().toStdString();
+    QThread::msleep(1500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+
+    QStringList esperado;
+    for (const Caixa& c : caixas) esperado << c.mensagem + "|" + c.preEtiqueta + "|" + c.linha;
+    EXPECT_EQ(registros(), esperado) << station->saida().toStdString();
+    // The good boxes' lots: the weight less the box's tare, the pieces and the order of the day.
+    EXPECT_EQ(plant->column("select le.peso || '|' || le.quantidade || '|' || le.tara_total || '|' || "
+                            "(le.id_tabela_pcp = pa.id_tabela_pcp) from korva_pcp.lote_entrada le "
+                            "join korva_pcp.producao_automatica pa using (id_lote_entrada) order by 1"),
+              (QStringList{"17.5300|12|0.9700|true", "17.5300|12|0.9700|true"}));
+    EXPECT_EQ(plant->scalar("select count(distinct numero_caixa) from korva_pcp.lote_entrada").toInt(), 2);
+}
+
+TEST_F(LinhasTest, AplipackLine) {
+    const quint16 porta = portaLivre();
+    plant->exec(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 2")
+                    .arg(porta));
+    // The server must listen before the station connects.
+    QStringList args{"aplipack", "--porta-tcp", QString::number(porta)};
+    const QStringList mensagens{
+        "1500 AP2000001;101010012;18.50",   // good
+        "800 AP2000001;101010012;18.50",    // the same message again: taken once
+        "800 AP2000002;101020012;05.00",    // too light
+        "800 AP0000000;101010012;18.50",    // no pre-label
+        "800 AP2000003;101010012;00000",    // no weight
+        "800 AP2999999;101010012;18.50",    // unknown pre-label
+        "800 AP2000004;101030012;10.81",    // standard weight: 10.114 kg net is recorded as 10
+    };
+    for (const QString& m : mensagens) args << "--linha" << m;
+    Programa sim(simulador(), args);
+    ASSERT_TRUE(sim.esperarLinha("ESCUTANDO"));
+    Programa* station = host(2);
+    ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
+    QThread::msleep(1500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+
+    EXPECT_EQ(registros(),
+              (QStringList{"Gerado Lote Entrada|2000001|2", erro("ERROR_0008: Peso abaixo do permitido|2000002|2"),
+                           erro("ERROR_0001: Não leitura de pré-etiqueta na balança|0|2"),
+                           erro("ERROR_0002: Não leitura de peso na balança||2"),
+                           erro("ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)||"),
+                           "Gerado Lote Entrada|2000004|2"}))
+        << plant->column("select string_plc from korva_pcp.producao_automatica order by 1").join(" / ").toStdString();
+    EXPECT_EQ(plant->column("select string_plc from korva_pcp.producao_automatica order by id_producao_automatica limit 1"),
+              QStringList{"0001010100002000001R1012%18500g"});
+    EXPECT_EQ(plant->column("select peso || '|' || coalesce(peso_padrao_real::text, '') from korva_pcp.lote_entrada "
+                            "order by id_lote_entrada"),
+              (QStringList{"17.5300|", "10.0000|10.1140"}));
+}
+
+TEST_F(LinhasTest, TorfresmaLine) {
+    const quint16 porta = portaLivre();
+    plant->exec(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+                    .arg(porta));
+    Programa* station = host(3);
+    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+    QStringList args{"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta), "--resposta-ms", "3000"};
+    for (const char* q : {"100 0001010101030000001R1012%18500g", "100 0001010101030000001R1012%18500g",
+                          "100 0001010201030000002R1012%05000g", "100 0001010101039999999R1012%18500g",
+                          "100 0001010101030000003R1000%18500g", "100 0001010101030000004R1012%A8500g"}) {
+        args << "--linha" << q;
+    }
+    Programa sim(simulador(), args);
+    ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+
+    QStringList respostas;
+    for (const QString& l : sim.saida().split('\n')) {
+        if (l.startsWith("RESPOSTA ") || l.startsWith("SEM RESPOSTA")) respostas << l.trimmed();
+    }
+    EXPECT_EQ(respostas, (QStringList{"RESPOSTA 200: Transação OK", "SEM RESPOSTA",
+                                      erro("RESPOSTA 400: ERROR_0008: Peso abaixo do permitido"),
+                                      erro("RESPOSTA 400: ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)"),
+                                      erro("RESPOSTA 400: ERROR_0011: Quantidade de peças abaixo do permitido"),
+                                      erro("RESPOSTA 400: ERROR_0002: Não leitura de peso na balança")}))
+        << sim.saida().toStdString();
+    EXPECT_EQ(registros().size(), 5);
+    EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 1);
+}
+
+}  // namespace
