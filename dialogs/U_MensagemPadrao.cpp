@@ -30,14 +30,6 @@ SoundOutput*& installedOutput() {
     return output;
 }
 
-// Blanks and control characters at both ends, as the label jobs' texts carry them.
-QString trimControls(const QString& text) {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin).unicode() <= u' ') ++begin;
-    while (end > begin && text.at(end - 1).unicode() <= u' ') --end;
-    return text.mid(begin, end - begin);
-}
 
 }  // namespace
 
@@ -91,16 +83,6 @@ void TF_MensagemPadrao::FormShow() {
 void TF_MensagemPadrao::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     ui::guarded([this] { FormShow(); });
-}
-
-void ExibeMensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro) {
-    ui::MessageRequest request;
-    request.kind = ui::MessageKind::Standard;
-    request.caption = QStringLiteral("Mensagem");
-    request.text = trimControls(texto);
-    request.fontSize = tamanhoFonte;
-    request.errorSound = somErro;
-    ui::showMessage(request);
 }
 
 ui::Button showStandardMessageWindow(const ui::MessageRequest& request) {

@@ -64,10 +64,6 @@ private:
     std::unique_ptr<Ui::F_MensagemPadrao> m_ui;
 };
 
-/// Shows the text in the standard message window with the font size in points and, when asked, the
-/// error sound; returns when the operator has closed it. Any thread: a worker waits for the window
-/// thread.
-void ExibeMensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro);
 
 /// The standard message window for a request, shown modally. Window thread.
 ui::Button showStandardMessageWindow(const ui::MessageRequest& request);

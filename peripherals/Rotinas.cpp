@@ -453,11 +453,3 @@ double TextoParaNumero(const QString& texto, double padrao) {
     double valor = 0;
     return TextoParaDouble(t, valor) ? valor : padrao;
 }
-
-QString AparaControle(const QString& texto) {
-    qsizetype inicio = 0;
-    qsizetype fim = texto.size();
-    while (inicio < fim && texto[inicio].unicode() <= 32) ++inicio;
-    while (fim > inicio && texto[fim - 1].unicode() <= 32) --fim;
-    return texto.mid(inicio, fim - inicio);
-}

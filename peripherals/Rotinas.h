@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "platform/Text.h"
+
 class QObject;
 class TComPort;
 class TComDataPacket;
@@ -148,5 +150,3 @@ void GravaPortaSerialBalanca(const TParametrizacaoPeriferico& parametros, const 
 bool ConfirmaConexao(TClientSocket& cliente);
 /// A number from a text with the module's separators, or the default.
 double TextoParaNumero(const QString& texto, double padrao);
-/// Characters with codes up to 32 removed from both ends.
-QString AparaControle(const QString& texto);

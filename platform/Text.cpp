@@ -7,3 +7,11 @@ QString upperAscii(const QString& text) {
     }
     return out;
 }
+
+QString AparaControle(const QString& texto) {
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && texto[inicio].unicode() <= 32) ++inicio;
+    while (fim > inicio && texto[fim - 1].unicode() <= 32) --fim;
+    return texto.mid(inicio, fim - inicio);
+}

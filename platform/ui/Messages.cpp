@@ -7,6 +7,8 @@
 #include <QLoggingCategory>
 #include <QThread>
 
+#include "platform/Text.h"
+
 Q_LOGGING_CATEGORY(lcMessages, "korva.messages")
 
 namespace ui {
@@ -116,3 +118,13 @@ void handleException(std::exception_ptr error) noexcept {
 }
 
 }  // namespace ui
+
+void ExibeMensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro) {
+    ui::MessageRequest request;
+    request.kind = ui::MessageKind::Standard;
+    request.caption = QStringLiteral("Mensagem");
+    request.text = AparaControle(texto);
+    request.fontSize = tamanhoFonte;
+    request.errorSound = somErro;
+    ui::showMessage(request);
+}

@@ -74,3 +74,7 @@ void guarded(F&& f) noexcept {
 }
 
 }  // namespace ui
+
+/// The large always-on-top message of worker threads, with a font size and the error sound; any
+/// thread, waiting until the operator has closed it.
+void ExibeMensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro);
