@@ -257,4 +257,29 @@ values (:id_lote_entrada, :numero_caixa, :data_producao, :sequencial_produto, :p
         :peso_padrao_real, :id_processo))");
 }
 
+// The order item's export layout (its reprocessing layout when asked for).
+QStringList LayoutOrdem() {
+    return linhas(R"(select case when :layout_reprocesso = 'S' then i.id_layout_exp_reprocesso else i.id_layout_exp end
+           as id_layout_exp,
+       case when :layout_reprocesso = 'S' then lr.id_idioma else l.id_idioma end as id_idioma,
+       i.id_layout_exp_reprocesso,
+       case when :layout_reprocesso = 'S' then lr.ativo else l.ativo end as ativo
+  from korva_pcp.item_tabela_pcp i
+  join korva_ven.produto p on p.sequencial_produto = i.sequencial_produto
+  left join korva_ven.layout_exp l on l.id_layout_exp = i.id_layout_exp
+  left join korva_ven.layout_exp lr on lr.id_layout_exp = i.id_layout_exp_reprocesso
+ where p.codigo_produto::text = :codigo_produto
+   and i.id_tabela_pcp = :id_tabela_pcp
+   and case when :layout_reprocesso = 'S' then i.id_layout_exp_reprocesso else i.id_layout_exp end is not null)");
+}
+
+// The export layout of the product's material.
+QStringList Layout() {
+    return linhas(R"(select M.ID_LAYOUT_EXP, L.ID_IDIOMA, L.ATIVO
+  from KORVA_VEN.PRODUTO P, KORVA_MAT.MATERIAL M, KORVA_VEN.LAYOUT_EXP L
+ where P.CODIGO_MATERIAL = M.CODIGO_MATERIAL
+   and M.ID_LAYOUT_EXP = L.ID_LAYOUT_EXP
+   and P.CODIGO_PRODUTO::text = :CODIGO_PRODUTO)");
+}
+
 }  // namespace ConsultasCiclo

@@ -11,4 +11,6 @@ QStringList DetalhesProduto();
 QStringList Tara();
 QStringList ValidarEtiqueta();
 QStringList InsereLoteEntrada();
+QStringList LayoutOrdem();
+QStringList Layout();
 }  // namespace ConsultasCiclo

@@ -225,6 +225,8 @@ TConsultasEstacao::TConsultasEstacao() {
     add("Q_Tara", ConsultasCiclo::Tara());
     add("Q_ValidarEtiqueta", ConsultasCiclo::ValidarEtiqueta());
     add("Q_InsereLoteEntrada", ConsultasCiclo::InsereLoteEntrada());
+    add("Q_Layout_Ordem", ConsultasCiclo::LayoutOrdem());
+    add("Q_Layout", ConsultasCiclo::Layout());
     add("Q_ListaBalanca", qListaBalanca());
     // The statements of labels and separation lots join as they are built.
     for (const QString& nome : NomesCopiados()) {

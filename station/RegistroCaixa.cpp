@@ -1,6 +1,7 @@
 // Registration of a good box: entry lot, the order item's progress and the production record.
 #include "ThreadLeitura.h"
 #include "database/U_BancoDados.h"
+#include "labels/NumeroCaixa.h"
 #include "module/ProducaoAutomatizada.h"
 #include "platform/Formats.h"
 
@@ -81,38 +82,8 @@ void TThreadLeitura::RegistrarCaixa() {
 
 QString TThreadLeitura::GerarNumeroCaixa() {
     QString fabrica;
-    try {
-        db::Query q;
-        q.setSql(QStringLiteral("select lp.codigo_fabrica from KORVA_PCP.LINHA_PRODUCAO lp "
-                                "where lp.id_linha_producao = :id_linha_producao"));
-        q.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
-        q.open();
-        fabrica = q.fieldByName(QStringLiteral("codigo_fabrica")).asString();
-    } catch (...) {
-        fabrica.clear();
-    }
-    try {
-        const QVariant empresa = BuscaValor(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
-                                            QStringLiteral("ID_LINHA_PRODUCAO"), QString(), vLinhaProducao);
-        db::Query numeracao;
-        numeracao.setSql({QStringLiteral("select p.*, e.sif, p.imprime_empresa"),
-                          QStringLiteral("  from KORVA_PCP.PARAMETRO_NUMERO_ETIQUETA p, KORVA_FIS.EMPRESA e"),
-                          QStringLiteral(" where p.codigo_empresa = e.codigo_empresa"),
-                          QStringLiteral("   and e.codigo_empresa = :codigo_empresa")});
-        numeracao.paramByName(QStringLiteral("codigo_empresa")).setReal(empresa.toDouble());
-        numeracao.open();
-        const double n = ProximoValorSequencia(QStringLiteral("KORVA_PCP.SQ_NUMERO_CAIXA"));
-        const QString formato = numeracao.fieldByName(QStringLiteral("formato_numero_caixa")).asString();
-        QString numero = FormatarNumero(n, formato.isEmpty() ? QStringLiteral("00000000") : formato);
-        if (numeracao.fieldByName(QStringLiteral("imprime_empresa")).asInteger() == 1) {
-            double codigoFabrica = 0;
-            if (!TextoParaDouble(fabrica, codigoFabrica)) return QString();
-            numero += FormatarNumero(codigoFabrica, QStringLiteral("000"));
-        }
-        return numero;
-    } catch (...) {
-        return QString();
-    }
+    if (!CodigoFabricaLinha(QStringLiteral("Data_Base"), vLinhaProducao, fabrica)) fabrica.clear();
+    return NovoNumeroCaixa(QStringLiteral("Data_Base"), vLinhaProducao, fabrica);
 }
 
 void TThreadLeitura::VerificaQuantidadeProduzida() {
@@ -142,8 +113,3 @@ void TThreadLeitura::VerificaQuantidadeProduzida() {
     fechar.paramByName(QStringLiteral("sequencial_produto")).setReal(detalhes.fieldByName(QStringLiteral("sequencial_produto")).asFloat());
     fechar.execSql();
 }
-
-// The box's label is requested from the label job; until labels are printed, nothing is asked.
-void TThreadLeitura::SolicitarEtiqueta(int, const QString&) {}
-
-bool TThreadLeitura::ImpressaoErro(int, const QString&, double) { return false; }

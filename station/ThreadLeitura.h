@@ -147,6 +147,7 @@ public:
     void VerificaQuantidadeProduzida();
     void SolicitarEtiqueta(int copias, const QString& numeroCaixa);
     bool ImpressaoErro(int quantidade, const QString& numeroCaixa, double idiomaEtiqueta);
+    double BuscarLayoutEtiqueta();
     /// The production day: yesterday when the server's time is before the company's day start.
     QDate DiaProducao();
 

@@ -22,6 +22,7 @@
 #include "platform/db/Query.h"
 #include "station/ConsultasEstacao.h"
 #include "station/ThreadLeitura.h"
+#include "station/U_ProducaoAutomatizada.h"
 
 namespace {
 
@@ -297,6 +298,40 @@ TEST_F(PerifericosTest, SerialLineThreadOpensReaderAndScaleAndFillsTheHolders) {
     EXPECT_FALSE(thread->ComPortLeitor->Connected());
     EXPECT_FALSE(thread->ComPortBalanca->Connected());
     delete thread;
+}
+
+TEST_F(PerifericosTest, GenericWeightReading) {
+    PseudoTerminal leitor;
+    PseudoTerminal balanca;
+    PlantBuilder(plant()).estacao({.portaLeitor = leitor.caminho(), .portaBalanca = balanca.caminho()});
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    TThreadLeitura thread(janela, std::make_shared<TEstadoEstacao>(), consultas, dados(1));
+    // Frames outside a weighing window are ignored without the parser.
+    thread.pesagemAtiva = false;
+    EXPECT_EQ(thread.LeituraGenerica("S012345"), QString());
+    thread.pesagemAtiva = true;
+    EXPECT_EQ(thread.LeituraGenerica("S0A2345"), QStringLiteral("0"));  // nothing accepted yet
+    struct Case {
+        QString quadro;
+        QString peso;
+    };
+    for (const Case& c : {Case{"S012345", "12,345"}, Case{"M012500", "12,5"}, Case{"S0-1250", "12,5"},
+                          Case{"S0123", "0,123"}, Case{"S000000", "0"}}) {
+        EXPECT_EQ(thread.LeituraGenerica(c.quadro), c.peso) << c.quadro.toStdString();
+    }
+    EXPECT_DOUBLE_EQ(thread.Peso_Gravar, 0);
+}
+
+TEST_F(PerifericosTest, PortProbe) {
+    QTcpServer aberta;
+    ASSERT_TRUE(aberta.listen(QHostAddress::LocalHost));
+    QTcpServer reservada;
+    ASSERT_TRUE(reservada.listen(QHostAddress::LocalHost));
+    const quint16 fechada = reservada.serverPort();
+    reservada.close();
+    EXPECT_TRUE(TF_ProducaoAutomatizada::PortIsOpen(aberta.serverPort(), "127.0.0.1"));
+    EXPECT_FALSE(TF_ProducaoAutomatizada::PortIsOpen(fechada, "127.0.0.1"));
 }
 
 TEST_F(PerifericosTest, SerialLineWithoutScaleParametersIsNotStarted) {
