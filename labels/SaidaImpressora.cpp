@@ -1,0 +1,363 @@
+#include "SaidaImpressora.h"
+
+#include <cerrno>
+#include <memory>
+#include <utility>
+
+#include <fcntl.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cups/cups.h>
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "platform/Exception.h"
+#include "platform/Text.h"
+
+namespace {
+
+// Bound of each wait on a network printer: connecting, room to write, its end of the connection.
+constexpr int kEsperaRedeMs = 5000;
+
+constexpr int kFonteMensagemPorta = 20;
+constexpr int kFonteMensagemSpool = 9;
+
+QString mensagemConexao(const QString& porta) {
+    return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta + QStringLiteral(" da impressora !");
+}
+
+QString mensagemAbrir(const QString& porta) {
+    return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !");
+}
+
+QString mensagemEnviar() { return QStringLiteral("Problemas ao enviar dados para a impressora !"); }
+
+QString mensagemFechar() { return QStringLiteral("Problemas ao fechar a conexão com a impressora !"); }
+
+QString mensagemLer(const QString& arquivo) {
+    return QStringLiteral("Problemas ao ler o arquivo de impressão \"") + arquivo + QStringLiteral("\"!");
+}
+
+QString mensagemCodigo(const QString& texto, int codigo) {
+    return texto + QStringLiteral("\r\rCódigo Técnico do Erro => ") + QString::number(codigo);
+}
+
+/// One printer output, in the stages of a text file assigned to a device: prepare, create
+/// (rewrite), write, close.
+class Saida {
+public:
+    virtual ~Saida() = default;
+    virtual bool preparar() = 0;
+    virtual bool criar() = 0;
+    virtual bool escrever(const QByteArray& dados) = 0;
+    virtual bool fechar() = 0;
+};
+
+/// A path the system opens for writing: a printer device or a file, created or truncated.
+class SaidaArquivo : public Saida {
+public:
+    explicit SaidaArquivo(const QString& caminho) : m_caminho(QFile::encodeName(caminho)) {}
+    ~SaidaArquivo() override {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+
+    bool preparar() override { return true; }
+
+    bool criar() override {
+        m_fd = ::open(m_caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        return m_fd >= 0;
+    }
+
+    bool escrever(const QByteArray& dados) override {
+        qsizetype feito = 0;
+        while (feito < dados.size()) {
+            const ssize_t n = ::write(m_fd, dados.constData() + feito, size_t(dados.size() - feito));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            feito += n;
+        }
+        return true;
+    }
+
+    bool fechar() override { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    QByteArray m_caminho;
+    int m_fd = -1;
+};
+
+/// A network label printer's raw port: the data goes over one TCP connection.
+class SaidaRede : public Saida {
+public:
+    SaidaRede(const QString& host, const QString& porta) : m_host(host.toUtf8()), m_porta(porta.toUtf8()) {}
+    ~SaidaRede() override {
+        if (m_fd >= 0) ::close(m_fd);
+        if (m_enderecos) ::freeaddrinfo(m_enderecos);
+    }
+
+    bool preparar() override {
+        addrinfo dicas{};
+        dicas.ai_family = AF_INET;
+        dicas.ai_socktype = SOCK_STREAM;
+        dicas.ai_flags = AI_NUMERICSERV;
+        return ::getaddrinfo(m_host.constData(), m_porta.constData(), &dicas, &m_enderecos) == 0 && m_enderecos;
+    }
+
+    bool criar() override {
+        for (const addrinfo* a = m_enderecos; a; a = a->ai_next) {
+            if (conectar(a)) return true;
+        }
+        return false;
+    }
+
+    bool escrever(const QByteArray& dados) override {
+        qsizetype feito = 0;
+        while (feito < dados.size()) {
+            const ssize_t n = ::send(m_fd, dados.constData() + feito, size_t(dados.size() - feito), MSG_NOSIGNAL);
+            if (n > 0) {
+                feito += n;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                if (esperar(POLLOUT, QDeadlineTimer(kEsperaRedeMs)) <= 0) return false;
+            } else {
+                return false;
+            }
+        }
+        // Only the printer's side of the connection tells whether it took the data: it ends its
+        // side once it has read everything, while a printer that dropped the connection resets it.
+        if (::shutdown(m_fd, SHUT_WR) != 0) return false;
+        return aguardarFimImpressora();
+    }
+
+    bool fechar() override { return ::close(std::exchange(m_fd, -1)) == 0; }
+
+private:
+    bool conectar(const addrinfo* a) {
+        const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) return false;
+        m_fd = fd;
+        int erro = 0;
+        if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
+            if (errno != EINPROGRESS) {
+                erro = errno;
+            } else if (esperar(POLLOUT, QDeadlineTimer(kEsperaRedeMs)) <= 0) {
+                erro = ETIMEDOUT;
+            } else {
+                socklen_t tamanho = sizeof erro;
+                if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &tamanho) != 0) erro = errno;
+            }
+        }
+        // A reset here came after the printer accepted: the connection was made and then dropped,
+        // which the writing finds out.
+        if (erro == 0 || erro == ECONNRESET || erro == EPIPE) return true;
+        ::close(std::exchange(m_fd, -1));
+        return false;
+    }
+
+    /// poll() on the socket until the deadline: > 0 ready, 0 timed out, < 0 failed.
+    int esperar(short eventos, QDeadlineTimer prazo) const {
+        for (;;) {
+            pollfd p{m_fd, eventos, 0};
+            const int r = ::poll(&p, 1, int(prazo.remainingTime()));
+            if (r < 0 && errno == EINTR) continue;
+            return r;
+        }
+    }
+
+    bool aguardarFimImpressora() const {
+        const QDeadlineTimer prazo(kEsperaRedeMs);
+        char descarte[512];
+        for (;;) {
+            const int pronto = esperar(POLLIN, prazo);
+            // A printer that keeps the connection open has had the data handed over all the same.
+            if (pronto == 0) return true;
+            if (pronto < 0) return false;
+            const ssize_t n = ::recv(m_fd, descarte, sizeof descarte, 0);
+            if (n == 0) return true;
+            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
+            // Status bytes a printer sends back are of no use here.
+        }
+    }
+
+    QByteArray m_host;
+    QByteArray m_porta;
+    addrinfo* m_enderecos = nullptr;
+    int m_fd = -1;
+};
+
+/// The printer text device: a text job on the default CUPS destination, started when the output is
+/// created and queued when it is closed.
+class SaidaTextoCups : public Saida {
+public:
+    ~SaidaTextoCups() override {
+        if (m_destino) cupsFreeDests(1, m_destino);
+    }
+
+    bool preparar() override {
+        m_destino = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        return m_destino != nullptr;
+    }
+
+    bool criar() override {
+        m_job = cupsCreateJob(CUPS_HTTP_DEFAULT, m_destino->name, "Etiqueta", 0, nullptr);
+        if (m_job == 0) return false;
+        if (cupsStartDocument(CUPS_HTTP_DEFAULT, m_destino->name, m_job, "Etiqueta", CUPS_FORMAT_TEXT, 1) !=
+            HTTP_STATUS_CONTINUE) {
+            // A job without its document would hold the queue.
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, m_destino->name, m_job, 0);
+            return false;
+        }
+        return true;
+    }
+
+    bool escrever(const QByteArray& dados) override {
+        return cupsWriteRequestData(CUPS_HTTP_DEFAULT, dados.constData(), size_t(dados.size())) ==
+               HTTP_STATUS_CONTINUE;
+    }
+
+    bool fechar() override {
+        return cupsFinishDocument(CUPS_HTTP_DEFAULT, m_destino->name) <= IPP_STATUS_OK_CONFLICTING;
+    }
+
+private:
+    cups_dest_t* m_destino = nullptr;
+    int m_job = 0;
+};
+
+std::unique_ptr<Saida> criarSaida(const QString& porta, bool prnDispositivo) {
+    if (porta == u"TSPRN" || (prnDispositivo && porta == u"PRN")) return std::make_unique<SaidaTextoCups>();
+    static const QRegularExpression rede(QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?):([0-9]{1,5})$"));
+    const QRegularExpressionMatch m = rede.match(porta);
+    if (m.hasMatch() && m.captured(2).toInt() > 0 && m.captured(2).toInt() <= 65535 && !QFileInfo::exists(porta))
+        return std::make_unique<SaidaRede>(m.captured(1), m.captured(2));
+    return std::make_unique<SaidaArquivo>(porta);
+}
+
+/// The lines of a text file joined without their line breaks (CR LF, LF or CR).
+QByteArray juntarLinhas(const QByteArray& dados) {
+    QByteArray texto;
+    texto.reserve(dados.size());
+    for (char c : dados) {
+        if (c != '\r' && c != '\n') texto.append(c);
+    }
+    return texto;
+}
+
+}  // namespace
+
+void EnviarTextoImpressora(const QString& texto, const QString& porta) {
+    if (AparaControle(texto).isEmpty()) return;
+    const std::unique_ptr<Saida> saida = criarSaida(porta, false);
+    if (!saida->preparar()) throw KorvaException(mensagemConexao(porta));
+    if (!saida->criar()) throw KorvaException(mensagemAbrir(porta));
+    const bool escrito = saida->escrever(texto.toUtf8() + "\r\n");
+    const bool fechado = saida->fechar();
+    if (!escrito) throw KorvaException(mensagemEnviar());
+    if (!fechado) throw KorvaException(mensagemFechar());
+}
+
+bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TMostrarMensagem& mostrar) {
+    if (!QFileInfo::exists(arquivo)) return true;
+    QFile entrada(arquivo);
+    if (!entrada.open(QIODevice::ReadOnly)) {
+        mostrar(mensagemLer(arquivo), kFonteMensagemPorta);
+        return true;
+    }
+    const QByteArray dados = entrada.readAll();
+    if (entrada.error() != QFileDevice::NoError) {
+        mostrar(mensagemLer(arquivo), kFonteMensagemPorta);
+        return true;
+    }
+    // Bytes pass unchanged: the file and the port share the 8-bit code page.
+    const QByteArray texto = juntarLinhas(dados);
+    if (texto.isEmpty()) return false;
+
+    const std::unique_ptr<Saida> saida = criarSaida(porta, true);
+    if (!saida->preparar()) {
+        mostrar(mensagemConexao(porta), kFonteMensagemPorta);
+        return true;
+    }
+    if (!saida->criar()) {
+        mostrar(mensagemAbrir(porta), kFonteMensagemPorta);
+        return true;
+    }
+    bool falha = false;
+    if (!saida->escrever(texto + "\r\n")) {
+        mostrar(mensagemEnviar(), kFonteMensagemPorta);
+        falha = true;
+    }
+    if (!saida->fechar()) {
+        mostrar(mensagemFechar(), kFonteMensagemPorta);
+        falha = true;
+    }
+    return falha;
+}
+
+int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, const TMostrarMensagem& mostrar) {
+    // A failing call whose status still reads as success must not report the job as queued.
+    const auto erroAtual = [] {
+        const int codigo = int(cupsLastError());
+        return codigo > int(IPP_STATUS_OK_CONFLICTING) ? codigo : int(IPP_STATUS_ERROR_INTERNAL);
+    };
+
+    const QByteArray nome = impressora.toUtf8();
+    cups_dest_t* destino = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nome.isEmpty() ? nullptr : nome.constData(), nullptr);
+    if (!destino) {
+        mostrar(QStringLiteral("Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou "
+                               "use impressão diretamente para porta da Impressora selecionando por exemplo a porta "
+                               "\"LPT1\"!"),
+                kFonteMensagemSpool);
+        return erroAtual();
+    }
+    const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dono(destino, [](cups_dest_t* d) { cupsFreeDests(1, d); });
+
+    const QByteArray titulo = QFileInfo(arquivo).fileName().toUtf8();
+    cups_option_t* opcoes = nullptr;
+    const int numeroOpcoes = cupsAddOption("raw", "true", 0, &opcoes);
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, destino->name, titulo.constData(), numeroOpcoes, opcoes);
+    cupsFreeOptions(numeroOpcoes, opcoes);
+    if (job == 0) {
+        const int codigo = erroAtual();
+        mostrar(mensagemCodigo(QStringLiteral("Problemas ao adicionar a impressão na fila de Impressão!"), codigo),
+                kFonteMensagemSpool);
+        return codigo;
+    }
+
+    int codigo = 0;
+    QFile entrada(arquivo);
+    if (!entrada.open(QIODevice::ReadOnly)) {
+        codigo = int(IPP_STATUS_ERROR_DOCUMENT_ACCESS);
+    } else {
+        const QByteArray dados = entrada.readAll();
+        if (entrada.error() != QFileDevice::NoError) {
+            codigo = int(IPP_STATUS_ERROR_DOCUMENT_ACCESS);
+        } else if (cupsStartDocument(CUPS_HTTP_DEFAULT, destino->name, job, titulo.constData(), CUPS_FORMAT_RAW, 1) !=
+                   HTTP_STATUS_CONTINUE) {
+            codigo = erroAtual();
+        } else if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, dados.constData(), size_t(dados.size())) !=
+                   HTTP_STATUS_CONTINUE) {
+            codigo = erroAtual();
+            cupsFinishDocument(CUPS_HTTP_DEFAULT, destino->name);
+        } else if (cupsFinishDocument(CUPS_HTTP_DEFAULT, destino->name) > IPP_STATUS_OK_CONFLICTING) {
+            codigo = erroAtual();
+            mostrar(mensagemCodigo(QStringLiteral("Problemas ao escalonar impressão na fila de Impressão!"), codigo),
+                    kFonteMensagemSpool);
+            return codigo;
+        } else {
+            return 0;
+        }
+    }
+    mostrar(mensagemCodigo(QStringLiteral("Problemas ao transferir dados da impressão para fila de Impressão!"), codigo),
+            kFonteMensagemSpool);
+    // A job that never gets its document would hold the queue.
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, destino->name, job, 0);
+    return codigo;
+}

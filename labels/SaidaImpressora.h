@@ -1,0 +1,29 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+// Label output to a printer. A port is one of:
+//   "TSPRN"          a text job on the default CUPS printer ("PRN" too, for ImprimirArquivoPorta);
+//   HOST:PORT        a raw TCP network printer (port 9100 style), unless a file of that name exists;
+//   anything else    a path opened for writing (a device such as /dev/usb/lp0, or a file).
+// Names are compared exactly, case included.
+
+/// Shows a message to the operator with the error sound, in the given font size.
+using TMostrarMensagem = std::function<void(const QString& mensagem, int tamanhoFonte)>;
+
+/// Writes the text as UTF-8 followed by CR LF to the port. A text of blanks writes nothing and
+/// opens nothing. Throws KorvaException with the message of the stage that failed.
+void EnviarTextoImpressora(const QString& texto, const QString& porta);
+
+/// Sends the label file's lines, joined without line breaks and followed by CR LF, to the port, in
+/// the 8-bit code page (Latin-1). Shows each problem through `mostrar` (size 20). Answers the
+/// failure flag: false when the text was written and the port closed, or when the file was empty;
+/// true, without a message, when the file does not exist.
+bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TMostrarMensagem& mostrar);
+
+/// Sends the label file unchanged as a raw job to the CUPS printer (empty: the default destination).
+/// Shows each problem through `mostrar` (size 9). Answers 0 when the job was queued, otherwise the
+/// CUPS error code of the stage that failed.
+int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, const TMostrarMensagem& mostrar);

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include <QString>
+#include <QVariant>
+
+struct TEtiqueta;
+
+/// Declared type of a label parameter; the codes appear in an operator message.
+enum class TTipoDadosParametro : int {
+    Texto = 1,
+    Inteiro = 3,  ///< 32-bit integer
+    Real = 6,
+    DataHora = 11,
+};
+
+/// One named label parameter bound to a layout's statement.
+struct TParametrosEtiqueta {
+    QString nome;  ///< bind variable name, compared without regard to case
+    QVariant valor;
+    TTipoDadosParametro tipoDados = TTipoDadosParametro::Texto;
+};
+using PParametrosEtiqueta = TParametrosEtiqueta*;
+
+/// The label parameters in insertion order; owns its entries. Names need not be unique: lookups
+/// answer the first match.
+class TParametrosEtiquetaList {
+public:
+    TParametrosEtiquetaList();
+    ~TParametrosEtiquetaList();
+    TParametrosEtiquetaList(const TParametrosEtiquetaList&) = delete;
+    TParametrosEtiquetaList& operator=(const TParametrosEtiquetaList&) = delete;
+
+    /// Appends the entry and takes it over; answers its index.
+    int Add(std::unique_ptr<TParametrosEtiqueta> entrada);
+    int Add(const QString& nome, TTipoDadosParametro tipoDados, const QVariant& valor);
+
+    int Count() const { return int(m_itens.size()); }
+    /// The entry at a 0-based index.
+    PParametrosEtiqueta Get(int indice) const;
+    PParametrosEtiqueta Items(int indice) const { return Get(indice); }
+    /// The first entry whose name equals `nome` once both are upper-cased by the locale's rules;
+    /// nullptr when there is none.
+    PParametrosEtiqueta GetParam(const QString& nome) const;
+    PParametrosEtiqueta Params(const QString& nome) const { return GetParam(nome); }
+
+    /// Runs the layout's statement (or `sqlFixa` when not empty) with the list's values and sends
+    /// one filled template per result row to `porta`, stamping the layout as used after each.
+    /// Answers true when every row was printed; throws KorvaException or db::Error otherwise.
+    /// Label job thread; statements on "Data_Base".
+    bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa,
+                           double idLayout);
+
+private:
+    std::vector<std::unique_ptr<TParametrosEtiqueta>> m_itens;
+};
+
+/// Adds the label parameters that occur as bind variables in `sqlLayout`, in the label vocabulary's
+/// order, with the request's values; then one text entry per row of the request's additional
+/// parameters, when it carries them. Lookups run on "Data_Base".
+void PreencherParametrosEtiqueta(TParametrosEtiquetaList& lista, const QString& sqlLayout, const TEtiqueta& etiqueta,
+                                 bool etiquetaInterna, int quantidadeEtiquetasInternas);
+
