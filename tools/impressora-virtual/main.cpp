@@ -1,0 +1,309 @@
+// impressora-virtual: a network ZPL label printer on loopback, for the tests and the demo. Every
+// label it receives is stored as a file of its own.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QStringList>
+
+namespace {
+
+const char* const kUso = R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO) [--recusar] [--derrubar]
+
+  --porta-tcp N      escuta em 127.0.0.1:N como uma impressora ZPL de rede (0: uma porta livre)
+  --pasta DIR        grava cada etiqueta recebida em DIR/etiqueta-NNNN.zpl
+  --recusar          reserva a porta sem aceitar conexões: quem conecta é recusado
+  --derrubar         aceita cada conexão e a derruba (reset) antes de ler qualquer byte
+  --arquivo CAMINHO  lê um arquivo ou FIFO em vez de TCP
+
+Cada etiqueta termina em ^XZ (e na quebra de linha que o segue); o que sobra ao fim de uma conexão
+é uma etiqueta também. Registra "ESCUTANDO 127.0.0.1:N" (ou "ESCUTANDO CAMINHO") quando pronta,
+"ETIQUETA ARQUIVO" por etiqueta e "DERRUBADA 127.0.0.1:P" por conexão derrubada. Roda até
+SIGTERM ou SIGINT.
+)";
+
+struct UsoInvalido {
+    QString mensagem;
+};
+
+struct Opcoes {
+    int portaTcp = -1;
+    QString pasta;
+    QString arquivo;
+    bool recusar = false;
+    bool derrubar = false;
+};
+
+int g_sinal[2] = {-1, -1};
+
+void aoSinal(int) {
+    const char c = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_sinal[1], &c, 1);
+}
+
+void registrar(const QString& evento, const QString& texto) {
+    std::printf("%s %s\n", evento.toUtf8().constData(), texto.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+Opcoes lerOpcoes(const QStringList& args) {
+    Opcoes o;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        QString nome = args.at(i);
+        QString valor;
+        bool temValor = false;
+        if (const qsizetype igual = nome.indexOf(u'='); igual >= 0) {
+            valor = nome.mid(igual + 1);
+            nome = nome.left(igual);
+            temValor = true;
+        }
+        const auto pegarValor = [&] {
+            if (temValor) return valor;
+            if (i + 1 >= args.size()) throw UsoInvalido{nome + QStringLiteral(" sem valor")};
+            return args.at(++i);
+        };
+        if (nome == u"--porta-tcp") {
+            bool ok = false;
+            o.portaTcp = pegarValor().toInt(&ok);
+            if (!ok || o.portaTcp < 0 || o.portaTcp > 65535) throw UsoInvalido{QStringLiteral("--porta-tcp: 0 a 65535")};
+        } else if (nome == u"--pasta") {
+            o.pasta = pegarValor();
+        } else if (nome == u"--arquivo") {
+            o.arquivo = pegarValor();
+        } else if (nome == u"--recusar" && !temValor) {
+            o.recusar = true;
+        } else if (nome == u"--derrubar" && !temValor) {
+            o.derrubar = true;
+        } else {
+            throw UsoInvalido{QStringLiteral("opção desconhecida: ") + args.at(i)};
+        }
+    }
+    if (o.pasta.isEmpty()) throw UsoInvalido{QStringLiteral("falta --pasta DIR")};
+    if ((o.portaTcp < 0) == o.arquivo.isEmpty())
+        throw UsoInvalido{QStringLiteral("informe --porta-tcp N ou --arquivo CAMINHO")};
+    return o;
+}
+
+/// Numbers and stores the labels.
+class Gaveta {
+public:
+    explicit Gaveta(const QString& pasta) : m_pasta(pasta) {}
+
+    bool gravar(const QByteArray& etiqueta) {
+        const QString caminho = m_pasta.absoluteFilePath(QStringLiteral("etiqueta-%1.zpl").arg(++m_contador, 4, 10, QChar(u'0')));
+        QFile f(caminho);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(etiqueta) != etiqueta.size()) {
+            std::fprintf(stderr, "impressora-virtual: %s: %s\n", qPrintable(caminho), qPrintable(f.errorString()));
+            return false;
+        }
+        f.close();
+        registrar(QStringLiteral("ETIQUETA"), caminho);
+        return true;
+    }
+
+private:
+    QDir m_pasta;
+    int m_contador = 0;
+};
+
+/// Cuts one byte stream into labels: each ends after "^XZ" and the line break that follows it.
+class Fluxo {
+public:
+    /// `esperaQuebra`: a stream that has an end waits for the line break that may follow "^XZ".
+    explicit Fluxo(bool esperaQuebra) : m_esperaQuebra(esperaQuebra) {}
+
+    void receber(const QByteArray& dados, Gaveta& gaveta) {
+        m_buffer += dados;
+        cortar(gaveta);
+    }
+
+    /// The stream ended: what is left is a label of its own.
+    void terminar(Gaveta& gaveta) {
+        m_esperaQuebra = false;
+        cortar(gaveta);
+        if (!m_buffer.isEmpty()) gaveta.gravar(std::exchange(m_buffer, {}));
+    }
+
+private:
+    void cortar(Gaveta& gaveta) {
+        for (;;) {
+            const qsizetype fimZpl = m_buffer.indexOf("^XZ", m_busca);
+            const qsizetype fimMinusculo = m_buffer.indexOf("^xz", m_busca);
+            qsizetype marca = fimZpl < 0 ? fimMinusculo : fimMinusculo < 0 ? fimZpl : qMin(fimZpl, fimMinusculo);
+            if (marca < 0) {
+                m_busca = qMax<qsizetype>(0, m_buffer.size() - 2);
+                return;
+            }
+            qsizetype fim = marca + 3;
+            while (fim < m_buffer.size() && (m_buffer[fim] == '\r' || m_buffer[fim] == '\n')) ++fim;
+            if (fim == m_buffer.size() && m_esperaQuebra) {
+                m_busca = marca;  // the line break may still come
+                return;
+            }
+            gaveta.gravar(m_buffer.left(fim));
+            m_buffer.remove(0, fim);
+            m_busca = 0;
+        }
+    }
+
+    QByteArray m_buffer;
+    qsizetype m_busca = 0;
+    bool m_esperaQuebra;
+};
+
+QString nomePar(const sockaddr_in& a) {
+    char ip[INET_ADDRSTRLEN] = {};
+    ::inet_ntop(AF_INET, &a.sin_addr, ip, sizeof ip);
+    return QStringLiteral("%1:%2").arg(QString::fromLatin1(ip)).arg(ntohs(a.sin_port));
+}
+
+int servirTcp(const Opcoes& o, Gaveta& gaveta) {
+    const int servidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int um = 1;
+    ::setsockopt(servidor, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    endereco.sin_port = htons(quint16(o.portaTcp));
+    // Refusing: the port stays reserved but nobody listens, so every connection is refused.
+    if (::bind(servidor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
+        (!o.recusar && ::listen(servidor, 16) != 0)) {
+        std::fprintf(stderr, "impressora-virtual: porta %d: %s\n", o.portaTcp, std::strerror(errno));
+        return 1;
+    }
+    socklen_t tamanho = sizeof endereco;
+    ::getsockname(servidor, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
+    registrar(QStringLiteral("ESCUTANDO"), nomePar(endereco));
+
+    std::map<int, Fluxo> conexoes;
+    for (;;) {
+        std::vector<pollfd> fds{{g_sinal[0], POLLIN, 0}};
+        if (!o.recusar) fds.push_back({servidor, POLLIN, 0});
+        for (const auto& [fd, fluxo] : conexoes) fds.push_back({fd, POLLIN, 0});
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) break;
+        if (!o.recusar && (fds[1].revents & POLLIN)) {
+            sockaddr_in par{};
+            socklen_t tamanhoPar = sizeof par;
+            const int c = ::accept4(servidor, reinterpret_cast<sockaddr*>(&par), &tamanhoPar, SOCK_CLOEXEC);
+            if (c >= 0 && o.derrubar) {
+                const linger reset{1, 0};
+                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+                ::close(c);
+                registrar(QStringLiteral("DERRUBADA"), nomePar(par));
+            } else if (c >= 0) {
+                conexoes.emplace(c, Fluxo(true));
+            }
+        }
+        for (size_t k = o.recusar ? 1 : 2; k < fds.size(); ++k) {
+            if (!fds[k].revents) continue;
+            const int fd = fds[k].fd;
+            char bloco[16384];
+            const ssize_t n = ::recv(fd, bloco, sizeof bloco, 0);
+            if (n > 0) {
+                conexoes.at(fd).receber(QByteArray(bloco, n), gaveta);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+                // Stored before the connection ends: the sender's wait for our end means it is on disk.
+                conexoes.at(fd).terminar(gaveta);
+                conexoes.erase(fd);
+                ::close(fd);
+            }
+        }
+    }
+    for (auto& [fd, fluxo] : conexoes) {
+        fluxo.terminar(gaveta);
+        ::close(fd);
+    }
+    ::close(servidor);
+    return 0;
+}
+
+int lerArquivo(const Opcoes& o, Gaveta& gaveta) {
+    const QByteArray caminho = QFile::encodeName(o.arquivo);
+    struct stat info{};
+    if (::stat(caminho.constData(), &info) != 0) {
+        std::fprintf(stderr, "impressora-virtual: %s: %s\n", caminho.constData(), std::strerror(errno));
+        return 1;
+    }
+    const bool fifo = S_ISFIFO(info.st_mode);
+    // A FIFO is opened for writing too, so that it never reaches its end between two writers.
+    const int fd = ::open(caminho.constData(), (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "impressora-virtual: %s: %s\n", caminho.constData(), std::strerror(errno));
+        return 1;
+    }
+    registrar(QStringLiteral("ESCUTANDO"), o.arquivo);
+    Fluxo fluxo(false);
+    bool aberto = true;
+    for (;;) {
+        pollfd fds[2] = {{g_sinal[0], POLLIN, 0}, {aberto ? fd : -1, POLLIN, 0}};
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (fds[0].revents) break;
+        if (!fds[1].revents) continue;
+        char bloco[16384];
+        const ssize_t n = ::read(fd, bloco, sizeof bloco);
+        if (n > 0) {
+            fluxo.receber(QByteArray(bloco, n), gaveta);
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+            fluxo.terminar(gaveta);
+            aberto = false;
+        }
+    }
+    fluxo.terminar(gaveta);
+    ::close(fd);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (!args.isEmpty() && (args.first() == u"--ajuda" || args.first() == u"-h")) {
+        std::fputs(kUso, stdout);
+        return 0;
+    }
+    Opcoes o;
+    try {
+        o = lerOpcoes(args);
+    } catch (const UsoInvalido& erro) {
+        std::fprintf(stderr, "impressora-virtual: %s\n\n%s", qPrintable(erro.mensagem), kUso);
+        return 2;
+    }
+    if (!QDir().mkpath(o.pasta)) {
+        std::fprintf(stderr, "impressora-virtual: não foi possível criar %s\n", qPrintable(o.pasta));
+        return 1;
+    }
+    if (::pipe2(g_sinal, O_CLOEXEC) != 0) return 1;
+    struct sigaction acao{};
+    acao.sa_handler = aoSinal;
+    ::sigemptyset(&acao.sa_mask);
+    ::sigaction(SIGTERM, &acao, nullptr);
+    ::sigaction(SIGINT, &acao, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    Gaveta gaveta(o.pasta);
+    return o.arquivo.isEmpty() ? servirTcp(o, gaveta) : lerArquivo(o, gaveta);
+}
