@@ -206,10 +206,11 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
             socklen_t tamanhoPar = sizeof par;
             const int c = ::accept4(servidor, reinterpret_cast<sockaddr*>(&par), &tamanhoPar, SOCK_CLOEXEC);
             if (c >= 0 && o.derrubar) {
+                // Logged first, so that whoever sees the reset finds the line already there.
+                registrar(QStringLiteral("DERRUBADA"), nomePar(par));
                 const linger reset{1, 0};
                 ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
                 ::close(c);
-                registrar(QStringLiteral("DERRUBADA"), nomePar(par));
             } else if (c >= 0) {
                 conexoes.emplace(c, Fluxo(true));
             }

@@ -1,0 +1,315 @@
+// Printer output against real files, devices, a FIFO, the virtual network printer on loopback and
+// a private CUPS scheduler whose queue sends to that printer.
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
+
+#include <cups/cups.h>
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include "CupsPrivado.h"
+#include "ImpressoraVirtual.h"
+#include "labels/SaidaImpressora.h"
+#include "platform/Exception.h"
+
+namespace {
+
+struct Mensagem {
+    QString texto;
+    int tamanho;
+    bool operator==(const Mensagem&) const = default;
+};
+
+void PrintTo(const Mensagem& m, std::ostream* os) { *os << '(' << m.texto.toStdString() << ", " << m.tamanho << ')'; }
+
+/// Collects what a job step shows to the operator.
+struct Mensagens {
+    std::vector<Mensagem> lista;
+    TMostrarMensagem mostrar() {
+        return [this](const QString& texto, int tamanho) { lista.push_back({texto, tamanho}); };
+    }
+};
+
+QByteArray ler(const QString& caminho) {
+    QFile f(caminho);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void gravar(const QString& caminho, const QByteArray& dados) {
+    QFile f(caminho);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << caminho.toStdString();
+    f.write(dados);
+}
+
+/// The message EnviarTextoImpressora raised; empty when it raised nothing.
+QString erroDeEnvio(const QString& texto, const QString& porta) {
+    try {
+        EnviarTextoImpressora(texto, porta);
+    } catch (const KorvaException& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+const QString kZpl = QStringLiteral("^XA^CI28^FO40,40^FDPicanha bovina açaí^FS^XZ");
+
+class SaidaArquivoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_pasta.isValid());
+        m_cwd = QDir::currentPath();
+        QDir::setCurrent(m_pasta.path());
+    }
+    void TearDown() override { QDir::setCurrent(m_cwd); }
+
+    QString caminho(const QString& nome) const { return m_pasta.filePath(nome); }
+
+    QTemporaryDir m_pasta;
+    QString m_cwd;
+};
+
+TEST_F(SaidaArquivoTest, EnviarTextoImpressoraEscreveUtf8ComCrLfNumArquivoRecriado) {
+    struct Caso {
+        QString porta;   // relative names are opened in the working folder
+        QString arquivo;
+    };
+    for (const Caso& c : {Caso{caminho("etiqueta.prn"), "etiqueta.prn"},
+                          // Only "TSPRN" is the printer device here: "PRN" and "prn" are file names.
+                          Caso{"PRN", "PRN"}, Caso{"prn", "prn"}}) {
+        gravar(caminho(c.arquivo), QByteArray(500, 'x'));  // rewritten, not appended to
+        EXPECT_EQ(erroDeEnvio(kZpl, c.porta), QString()) << c.porta.toStdString();
+        EXPECT_EQ(ler(caminho(c.arquivo)), kZpl.toUtf8() + "\r\n") << c.porta.toStdString();
+    }
+}
+
+TEST_F(SaidaArquivoTest, EnviarTextoImpressoraDeBrancosNaoAbreNada) {
+    for (const QString& brancos : {QString(), QStringLiteral("   "), QStringLiteral(" \t\r\n ")}) {
+        EXPECT_EQ(erroDeEnvio(brancos, caminho("nada.prn")), QString());
+        EXPECT_FALSE(QFileInfo::exists(caminho("nada.prn")));
+        // Not even a port that could not be opened is touched.
+        EXPECT_EQ(erroDeEnvio(brancos, QStringLiteral("/nao/existe/lp0")), QString());
+    }
+}
+
+TEST_F(SaidaArquivoTest, EnviarTextoImpressoraMensagensDasEtapas) {
+    struct Caso {
+        QString porta;
+        QString mensagem;
+    };
+    for (const Caso& c : {
+             Caso{"/nao/existe/lp0", "Problemas ao abrir a porta /nao/existe/lp0 da impressora !"},
+             Caso{m_pasta.path(), "Problemas ao abrir a porta " + m_pasta.path() + " da impressora !"},
+             // A device that takes no data: the output was created, the writing fails.
+             Caso{"/dev/full", "Problemas ao enviar dados para a impressora !"},
+         }) {
+        EXPECT_EQ(erroDeEnvio(kZpl, c.porta), c.mensagem) << c.porta.toStdString();
+    }
+}
+
+TEST_F(SaidaArquivoTest, ImprimirArquivoPorta) {
+    const QString porta = caminho("porta.prn");
+    const QString dirEtiqueta = caminho("uma-pasta");
+    QDir().mkpath(dirEtiqueta);
+    struct Caso {
+        const char* nome;
+        QByteArray conteudo;  // null: no label file at all
+        QString arquivo;      // empty: the label file of the case
+        QString porta;
+        bool falha;
+        QByteArray saida;  // null: the port is not created
+        std::vector<Mensagem> mensagens;
+    };
+    const std::vector<Caso> casos = {
+        {"três linhas viram uma", "^XA^FO10,10\r\n^FDAçougue\n^FS^XZ\r\n", {}, porta, false,
+         "^XA^FO10,10^FDAçougue^FS^XZ\r\n", {}},
+        {"bytes de 8 bits passam iguais", "^FD\xe7\xe3o\r\n", {}, porta, false, "^FD\xe7\xe3o\r\n", {}},
+        {"arquivo vazio", "", {}, porta, false, {}, {}},
+        {"só quebras de linha", "\r\n\r\n", {}, porta, false, {}, {}},
+        {"arquivo inexistente falha calado", {}, {}, porta, true, {}, {}},
+        {"arquivo ilegível", {}, dirEtiqueta, porta, true, {},
+         {{"Problemas ao ler o arquivo de impressão \"" + dirEtiqueta + "\"!", 20}}},
+        {"porta que não abre", "^XA^XZ", {}, "/nao/existe/lp0", true, {},
+         {{"Problemas ao abrir a porta /nao/existe/lp0 da impressora !", 20}}},
+        {"escrita que falha", "^XA^XZ", {}, "/dev/full", true, {},
+         {{"Problemas ao enviar dados para a impressora !", 20}}},
+        {"prn em minúsculas é um arquivo", "^XA\n^XZ", {}, "prn", false, {}, {}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        QFile::remove(porta);
+        const QString etiqueta = caminho("etiqueta.txt");
+        QFile::remove(etiqueta);
+        if (!c.conteudo.isNull()) gravar(etiqueta, c.conteudo);
+        Mensagens m;
+        EXPECT_EQ(ImprimirArquivoPorta(c.arquivo.isEmpty() ? etiqueta : c.arquivo, c.porta, m.mostrar()), c.falha);
+        EXPECT_EQ(m.lista, c.mensagens);
+        if (c.porta == porta) {
+            EXPECT_EQ(QFileInfo::exists(porta), !c.saida.isNull());
+            EXPECT_EQ(ler(porta), c.saida);
+        }
+    }
+    EXPECT_EQ(ler(caminho("prn")), QByteArray("^XA^XZ\r\n"));
+}
+
+TEST_F(SaidaArquivoTest, EnviarTextoImpressoraNumDispositivoFifo) {
+    const QString fifo = caminho("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ImpressoraVirtual impressora({QStringLiteral("--arquivo"), fifo});
+    ASSERT_EQ(impressora.erro(), QString());
+    EXPECT_EQ(erroDeEnvio(kZpl, fifo), QString());
+    EXPECT_EQ(erroDeEnvio(QStringLiteral("^XA^FDsegunda^XZ"), fifo), QString());
+    EXPECT_EQ(impressora.etiquetas(2), (QList<QByteArray>{kZpl.toUtf8() + "\r\n", "^XA^FDsegunda^XZ\r\n"}));
+}
+
+TEST(SaidaRedeTest, EnviarTextoImpressoraEntregaAEtiqueta) {
+    ImpressoraVirtual impressora;
+    ASSERT_EQ(impressora.erro(), QString());
+    for (const QString& porta : {impressora.endereco(), QStringLiteral("localhost:%1").arg(impressora.porta())}) {
+        EXPECT_EQ(erroDeEnvio(kZpl, porta), QString()) << porta.toStdString();
+        // The printer had stored the label before it closed its side, so it is there already.
+        EXPECT_EQ(impressora.etiquetasJaGravadas(), QList<QByteArray>{kZpl.toUtf8() + "\r\n"}) << porta.toStdString();
+    }
+}
+
+TEST(SaidaRedeTest, EnviarTextoImpressoraMensagensDasEtapas) {
+    ImpressoraVirtual recusa({QStringLiteral("--recusar")});
+    ImpressoraVirtual derruba({QStringLiteral("--derrubar")});
+    ASSERT_EQ(recusa.erro(), QString());
+    ASSERT_EQ(derruba.erro(), QString());
+    struct Caso {
+        QString porta;
+        QString mensagem;
+    };
+    for (const Caso& c : {
+             Caso{recusa.endereco(), "Problemas ao abrir a porta " + recusa.endereco() + " da impressora !"},
+             Caso{derruba.endereco(), "Problemas ao enviar dados para a impressora !"},
+         }) {
+        EXPECT_EQ(erroDeEnvio(kZpl, c.porta), c.mensagem) << c.porta.toStdString();
+    }
+    EXPECT_EQ(derruba.linhas(QStringLiteral("DERRUBADA ")).size(), 1);
+    EXPECT_TRUE(derruba.etiquetasJaGravadas().isEmpty());
+}
+
+TEST(SaidaRedeTest, ImprimirArquivoPorta) {
+    ImpressoraVirtual impressora;
+    ImpressoraVirtual derruba({QStringLiteral("--derrubar")});
+    ASSERT_EQ(impressora.erro(), QString());
+    ASSERT_EQ(derruba.erro(), QString());
+    QTemporaryDir pasta;
+    const QString etiqueta = pasta.filePath(QStringLiteral("etiqueta.txt"));
+    gravar(etiqueta, "^XA\r\n^FDum^FS\r\n^XZ\r\n");
+
+    Mensagens m;
+    EXPECT_FALSE(ImprimirArquivoPorta(etiqueta, impressora.endereco(), m.mostrar()));
+    EXPECT_EQ(impressora.etiquetasJaGravadas(), QList<QByteArray>{"^XA^FDum^FS^XZ\r\n"});
+    EXPECT_TRUE(m.lista.empty());
+
+    EXPECT_TRUE(ImprimirArquivoPorta(etiqueta, derruba.endereco(), m.mostrar()));
+    EXPECT_EQ(m.lista, (std::vector<Mensagem>{{"Problemas ao enviar dados para a impressora !", 20}}));
+}
+
+TEST(SaidaSemCupsTest, SemServidorODispositivoDeTextoEOSpoolNaoAbrem) {
+    QTemporaryDir pasta;
+    const QByteArray inexistente = QFile::encodeName(pasta.filePath(QStringLiteral("cups.sock")));
+    cupsSetServer(inexistente.constData());
+    const QString etiqueta = pasta.filePath(QStringLiteral("etiqueta.txt"));
+    gravar(etiqueta, "^XA^XZ");
+
+    EXPECT_EQ(erroDeEnvio(kZpl, QStringLiteral("TSPRN")),
+              QStringLiteral("Problemas ao abrir conexão com a porta TSPRN da impressora !"));
+    Mensagens m;
+    for (const QString& porta : {QStringLiteral("TSPRN"), QStringLiteral("PRN")}) {
+        EXPECT_TRUE(ImprimirArquivoPorta(etiqueta, porta, m.mostrar()));
+    }
+    EXPECT_NE(ImprimirArquivoSpool(etiqueta, QString(), m.mostrar()), 0);
+    cupsSetServer(nullptr);
+
+    const QString semPadrao = QStringLiteral(
+        "Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou use impressão "
+        "diretamente para porta da Impressora selecionando por exemplo a porta \"LPT1\"!");
+    EXPECT_EQ(m.lista, (std::vector<Mensagem>{{"Problemas ao abrir conexão com a porta TSPRN da impressora !", 20},
+                                              {"Problemas ao abrir conexão com a porta PRN da impressora !", 20},
+                                              {semPadrao, 9}}));
+}
+
+/// A private CUPS scheduler whose default queue "zpl" sends raw to the virtual printer.
+class SaidaCupsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_impressora = std::make_unique<ImpressoraVirtual>();
+        if (s_impressora->erro().isEmpty())
+            s_cups = std::make_unique<CupsPrivado>(QStringLiteral("socket://") + s_impressora->endereco());
+    }
+    static void TearDownTestSuite() {
+        s_cups.reset();
+        s_impressora.reset();
+    }
+    void SetUp() override {
+        ASSERT_EQ(s_impressora->erro(), QString());
+        ASSERT_TRUE(s_cups);
+        ASSERT_EQ(s_cups->erro(), QString()) << "the tests of CUPS output need a private cupsd";
+        ASSERT_TRUE(m_pasta.isValid());
+    }
+
+    QString etiqueta(const QByteArray& conteudo) {
+        const QString caminho = m_pasta.filePath(QStringLiteral("etiqueta-%1.txt").arg(++m_arquivos));
+        gravar(caminho, conteudo);
+        return caminho;
+    }
+
+    static inline std::unique_ptr<ImpressoraVirtual> s_impressora;
+    static inline std::unique_ptr<CupsPrivado> s_cups;
+    QTemporaryDir m_pasta;
+    int m_arquivos = 0;
+};
+
+TEST_F(SaidaCupsTest, TsprnEnviaOTextoEmUtf8AImpressoraPadrao) {
+    EXPECT_EQ(erroDeEnvio(kZpl, QStringLiteral("TSPRN")), QString());
+    EXPECT_EQ(s_impressora->etiquetas(1), QList<QByteArray>{kZpl.toUtf8() + "\r\n"});
+}
+
+TEST_F(SaidaCupsTest, ImprimirArquivoPortaNoDispositivoDeTexto) {
+    for (const QString& porta : {QStringLiteral("TSPRN"), QStringLiteral("PRN")}) {
+        Mensagens m;
+        EXPECT_FALSE(ImprimirArquivoPorta(etiqueta("^XA\r\n^FD\xe7^FS\n^XZ"), porta, m.mostrar()));
+        EXPECT_TRUE(m.lista.empty());
+        EXPECT_EQ(s_impressora->etiquetas(1), QList<QByteArray>{"^XA^FD\xe7^FS^XZ\r\n"}) << porta.toStdString();
+    }
+}
+
+TEST_F(SaidaCupsTest, ImprimirArquivoSpoolEntregaOArquivoSemMudanca) {
+    const QByteArray zpl = "^XA\r\n^FO40,40^FDaçaí^FS\r\n^XZ\r\n";
+    for (const QString& impressora : {QString(), QStringLiteral("zpl")}) {
+        Mensagens m;
+        EXPECT_EQ(ImprimirArquivoSpool(etiqueta(zpl), impressora, m.mostrar()), 0);
+        EXPECT_TRUE(m.lista.empty());
+        EXPECT_EQ(s_impressora->etiquetas(1), QList<QByteArray>{zpl}) << impressora.toStdString();
+    }
+}
+
+TEST_F(SaidaCupsTest, ImprimirArquivoSpoolMensagensECodigos) {
+    Mensagens m;
+    EXPECT_EQ(ImprimirArquivoSpool(etiqueta("^XA^XZ"), QStringLiteral("nenhuma"), m.mostrar()),
+              int(IPP_STATUS_ERROR_NOT_FOUND));
+    EXPECT_EQ(ImprimirArquivoSpool(m_pasta.filePath(QStringLiteral("sumiu.txt")), QString(), m.mostrar()),
+              int(IPP_STATUS_ERROR_DOCUMENT_ACCESS));
+    EXPECT_EQ(m.lista, (std::vector<Mensagem>{
+                           {"Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou use "
+                            "impressão diretamente para porta da Impressora selecionando por exemplo a porta \"LPT1\"!",
+                            9},
+                           {"Problemas ao transferir dados da impressão para fila de Impressão!\r\rCódigo Técnico do "
+                            "Erro => " + QString::number(int(IPP_STATUS_ERROR_DOCUMENT_ACCESS)),
+                            9},
+                       }));
+    // The job that got no document does not hold the queue.
+    EXPECT_TRUE(s_cups->filaEsvazia());
+}
+
+}  // namespace
