@@ -37,9 +37,13 @@ QString mensagemAbrir(const QString& porta) {
     return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !");
 }
 
-QString mensagemEnviar() { return QStringLiteral("Problemas ao enviar dados para a impressora !"); }
+QString mensagemEnviar() {
+    return QStringLiteral("Problemas ao enviar dados para a impressora !");
+}
 
-QString mensagemFechar() { return QStringLiteral("Problemas ao fechar a conexão com a impressora !"); }
+QString mensagemFechar() {
+    return QStringLiteral("Problemas ao fechar a conexão com a impressora !");
+}
 
 QString mensagemLer(const QString& arquivo) {
     return QStringLiteral("Problemas ao ler o arquivo de impressão \"") + arquivo + QStringLiteral("\"!");
@@ -219,8 +223,7 @@ public:
     }
 
     bool escrever(const QByteArray& dados) override {
-        return cupsWriteRequestData(CUPS_HTTP_DEFAULT, dados.constData(), size_t(dados.size())) ==
-               HTTP_STATUS_CONTINUE;
+        return cupsWriteRequestData(CUPS_HTTP_DEFAULT, dados.constData(), size_t(dados.size())) == HTTP_STATUS_CONTINUE;
     }
 
     bool fechar() override {
@@ -317,7 +320,8 @@ int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, cons
                 kFonteMensagemSpool);
         return erroAtual();
     }
-    const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dono(destino, [](cups_dest_t* d) { cupsFreeDests(1, d); });
+    const std::unique_ptr<cups_dest_t, void (*)(cups_dest_t*)> dono(destino,
+                                                                    [](cups_dest_t* d) { cupsFreeDests(1, d); });
 
     const QByteArray titulo = QFileInfo(arquivo).fileName().toUtf8();
     cups_option_t* opcoes = nullptr;
@@ -355,8 +359,9 @@ int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, cons
             return 0;
         }
     }
-    mostrar(mensagemCodigo(QStringLiteral("Problemas ao transferir dados da impressão para fila de Impressão!"), codigo),
-            kFonteMensagemSpool);
+    mostrar(
+        mensagemCodigo(QStringLiteral("Problemas ao transferir dados da impressão para fila de Impressão!"), codigo),
+        kFonteMensagemSpool);
     // A job that never gets its document would hold the queue.
     cupsCancelJob2(CUPS_HTTP_DEFAULT, destino->name, job, 0);
     return codigo;

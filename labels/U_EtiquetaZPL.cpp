@@ -22,11 +22,17 @@ namespace {
 
 const QString kBanco = QStringLiteral("Data_Base");
 
-QString maiusculas(const QString& texto) { return QLocale::system().toUpper(texto); }
+QString maiusculas(const QString& texto) {
+    return QLocale::system().toUpper(texto);
+}
 
-QString identificador(double id) { return DoubleParaTexto(id); }
+QString identificador(double id) {
+    return DoubleParaTexto(id);
+}
 
-QVariant dataHora(const QDateTime& valor) { return valor.isValid() ? QVariant(valor) : QVariant(); }
+QVariant dataHora(const QDateTime& valor) {
+    return valor.isValid() ? QVariant(valor) : QVariant();
+}
 
 /// The company of the label: the production line's when the request names a line.
 QVariant empresaDaEtiqueta(const TEtiqueta& e) {
@@ -149,7 +155,8 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
         q.paramByName(QStringLiteral("codigo_empresa")).setInteger(DataModule_Library->EmpresaAtual().toLongLong());
         q.paramByName(QStringLiteral("estacao")).setText(NomeEstacao());
         q.open();
-        resolucao = q.eof() ? QStringLiteral("1") : q.fieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).asString();
+        resolucao =
+            q.eof() ? QStringLiteral("1") : q.fieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).asString();
     }
 
     db::Query layout(kBanco);
@@ -163,7 +170,8 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
     layout.open();
     const QString id = identificador(idLayout);
     if (layout.eof())
-        throw KorvaException(QStringLiteral("Layout Etiqueta (") + id + QStringLiteral(") não localizado. Por favor verifique."));
+        throw KorvaException(QStringLiteral("Layout Etiqueta (") + id +
+                             QStringLiteral(") não localizado. Por favor verifique."));
 
     const QString sqlLayout = layout.fieldByName(QStringLiteral("SQL")).asString();
     if (AparaControle(sqlLayout).isEmpty())
@@ -200,9 +208,9 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
     for (const QString& nome : variaveis) {
         const TParametrosEtiqueta& entrada = *GetParam(nome);
         if (!vincular(dados.paramByName(nome), entrada))
-            throw KorvaException(QStringLiteral("Atenção Problemas no parâmetro ") + nome + QStringLiteral(" com valor ") +
-                                 entrada.valor.toString() + QStringLiteral(" e tipo de dados ") +
-                                 QString::number(int(entrada.tipoDados)));
+            throw KorvaException(QStringLiteral("Atenção Problemas no parâmetro ") + nome +
+                                 QStringLiteral(" com valor ") + entrada.valor.toString() +
+                                 QStringLiteral(" e tipo de dados ") + QString::number(int(entrada.tipoDados)));
     }
 
     dados.open();

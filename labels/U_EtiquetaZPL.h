@@ -50,8 +50,7 @@ public:
     /// one filled template per result row to `porta`, stamping the layout as used after each.
     /// Answers true when every row was printed; throws KorvaException or db::Error otherwise.
     /// Label job thread; statements on "Data_Base".
-    bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa,
-                           double idLayout);
+    bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa, double idLayout);
 
 private:
     std::vector<std::unique_ptr<TParametrosEtiqueta>> m_itens;
@@ -62,4 +61,3 @@ private:
 /// parameters, when it carries them. Lookups run on "Data_Base".
 void PreencherParametrosEtiqueta(TParametrosEtiquetaList& lista, const QString& sqlLayout, const TEtiqueta& etiqueta,
                                  bool etiquetaInterna, int quantidadeEtiquetasInternas);
-

@@ -20,8 +20,9 @@ namespace {
 
 QString programa(const QString& nome) {
     const QString achado = QStandardPaths::findExecutable(nome);
-    return achado.isEmpty() ? QStandardPaths::findExecutable(nome, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
-                            : achado;
+    return achado.isEmpty()
+               ? QStandardPaths::findExecutable(nome, {QStringLiteral("/usr/sbin"), QStringLiteral("/usr/bin")})
+               : achado;
 }
 
 bool escrever(const QString& caminho, const QString& texto) {
@@ -62,13 +63,15 @@ bool CupsPrivado::iniciar(const QString& dispositivo) {
             return false;
         }
     }
-    const QString conf = QStringLiteral("Listen %1/cups.sock\nLogLevel info\nBrowsing No\nWebInterface No\n"
-                                        "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
-                                        "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
+    const QString conf = QStringLiteral(
+                             "Listen %1/cups.sock\nLogLevel info\nBrowsing No\nWebInterface No\n"
+                             "<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"
+                             "<Policy default>\n  <Limit All>\n    Order deny,allow\n  </Limit>\n</Policy>\n")
                              .arg(d);
-    const QString arquivos = QStringLiteral("ServerRoot %1\nRequestRoot %1/spool\nStateDir %1/state\nCacheDir %1/cache\n"
-                                            "TempDir %1/temp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
-                                            "PageLog %1/log/page_log\nPrintcap %1/printcap\n")
+    const QString arquivos = QStringLiteral(
+                                 "ServerRoot %1\nRequestRoot %1/spool\nStateDir %1/state\nCacheDir %1/cache\n"
+                                 "TempDir %1/temp\nErrorLog %1/log/error_log\nAccessLog %1/log/access_log\n"
+                                 "PageLog %1/log/page_log\nPrintcap %1/printcap\n")
                                  .arg(d);
     if (!escrever(d + QStringLiteral("/cupsd.conf"), conf) ||
         !escrever(d + QStringLiteral("/cups-files.conf"), arquivos)) {

@@ -27,14 +27,16 @@ namespace {
 
 using T = TTipoDadosParametro;
 
-QVariant nulo() { return QVariant(); }
+QVariant nulo() {
+    return QVariant();
+}
 
 /// Compares values as their text, which is what reaches the statement and the messages.
 ::testing::AssertionResult mesmoValor(const QVariant& obtido, const QVariant& esperado) {
     if (obtido.isNull() != esperado.isNull() || obtido.toString() != esperado.toString())
-        return ::testing::AssertionFailure() << (obtido.isNull() ? QStringLiteral("<null>") : obtido.toString()).toStdString()
-                                             << " != "
-                                             << (esperado.isNull() ? QStringLiteral("<null>") : esperado.toString()).toStdString();
+        return ::testing::AssertionFailure()
+               << (obtido.isNull() ? QStringLiteral("<null>") : obtido.toString()).toStdString()
+               << " != " << (esperado.isNull() ? QStringLiteral("<null>") : esperado.toString()).toStdString();
     return ::testing::AssertionSuccess();
 }
 
@@ -91,7 +93,8 @@ protected:
             "values (:id, 'Etiqueta de teste', :novo, :sql, :z203, :z300, :z600)"});
         q.paramByName("id").setReal(id);
         q.paramByName("novo").setInteger(novoLayout);
-        const std::pair<const char*, QVariant> textos[] = {{"sql", sql}, {"z203", zpl203}, {"z300", zpl300}, {"z600", zpl600}};
+        const std::pair<const char*, QVariant> textos[] = {
+            {"sql", sql}, {"z203", zpl203}, {"z300", zpl300}, {"z600", zpl600}};
         for (const auto& [nome, valor] : textos) {
             db::Param& p = q.paramByName(QString::fromLatin1(nome));
             p.setText(valor.toString());
@@ -108,7 +111,8 @@ protected:
 
     static void resolucao(const QVariant& valor) {
         db::Query q;
-        q.setSql("update korva_pcp.parametro_balanca set resolucao_impressora_zebra = :r where id_parametro_balanca = 1");
+        q.setSql(
+            "update korva_pcp.parametro_balanca set resolucao_impressora_zebra = :r where id_parametro_balanca = 1");
         q.paramByName("r").setText(valor.toString());
         if (valor.isNull()) q.paramByName("r").setNull();
         q.execSql();
@@ -194,8 +198,7 @@ TEST_F(EtiquetaZPLTest, PreencheOsMarcadoresComCadaLinha) {
     const std::vector<Caso> casos = {
         {"marcador duas vezes", "select 'A1' as PESO", "^FD<<PESO>>^FS^FD<<PESO>>^FS", "^FDA1^FS^FDA1^FS"},
         {"minúsculo sozinho fica", "select 'A1' as PESO", "^FD<<peso>>^FS", "^FD<<peso>>^FS"},
-        {"minúsculo com o maiúsculo: ambos", "select 'A1' as PESO", "^FD<<peso>>^FS^FD<<PESO>>^FS",
-         "^FDA1^FS^FDA1^FS"},
+        {"minúsculo com o maiúsculo: ambos", "select 'A1' as PESO", "^FD<<peso>>^FS^FD<<PESO>>^FS", "^FDA1^FS^FDA1^FS"},
         {"prefixos PESO e PESO_BRUTO", "select '18,5' as PESO, '19,2' as PESO_BRUTO",
          "^FD<<PESO_BRUTO>>^FS^FD<<PESO>>^FS", "^FD19,2^FS^FD18,5^FS"},
         {"prefixos em outra ordem", "select '19,2' as PESO_BRUTO, '18,5' as PESO", "<<PESO>>/<<PESO_BRUTO>>",
@@ -228,8 +231,8 @@ TEST_F(EtiquetaZPLTest, UmaEtiquetaPorLinhaDoResultado) {
     layout(300, "select n::text as N, (n * 10)::text as PESO from generate_series(1, 3) n order by n",
            "^XA^FD<<N>>-<<PESO>>^FS^XZ");
     EXPECT_EQ(imprimir(300, impressora.endereco()), QString());
-    EXPECT_EQ(impressora.etiquetas(3), (QList<QByteArray>{"^XA^FD1-10^FS^XZ\r\n", "^XA^FD2-20^FS^XZ\r\n",
-                                                          "^XA^FD3-30^FS^XZ\r\n"}));
+    EXPECT_EQ(impressora.etiquetas(3),
+              (QList<QByteArray>{"^XA^FD1-10^FS^XZ\r\n", "^XA^FD2-20^FS^XZ\r\n", "^XA^FD3-30^FS^XZ\r\n"}));
     EXPECT_EQ(carimbos(300), 3);
 
     layout(301, "select 'x' as N where false", "^XA^FD<<N>>^FS^XZ");
@@ -239,7 +242,8 @@ TEST_F(EtiquetaZPLTest, UmaEtiquetaPorLinhaDoResultado) {
 
     // A port that cannot be opened ends the print before the layout is stamped.
     layout(302, "select 'x' as N from generate_series(1, 3)", "^XA^FD<<N>>^FS^XZ");
-    EXPECT_EQ(imprimir(302, "/nao/existe/lp0"), QStringLiteral("Problemas ao abrir a porta /nao/existe/lp0 da impressora !"));
+    EXPECT_EQ(imprimir(302, "/nao/existe/lp0"),
+              QStringLiteral("Problemas ao abrir a porta /nao/existe/lp0 da impressora !"));
     EXPECT_EQ(carimbos(302), 0);
 }
 
@@ -305,9 +309,14 @@ TEST_F(EtiquetaZPLTest, MensagensDoLayout) {
         {503, {}, {}, "O campo Código ZPL 203 dpi do Layout Etiqueta (503) está vazio. Por favor verifique."},
         {504, {}, "2", "O campo Código ZPL 300 dpi do Layout Etiqueta (504) está vazio. Por favor verifique."},
         {505, {}, "3", "O campo Código ZPL 600 dpi do Layout Etiqueta (505) está vazio. Por favor verifique."},
-        {506, {}, {}, "Parâmetro (FOO) informado no SQL do Layout de Etiqueta (506) não previsto na Rotina de Impressão"},
+        {506,
+         {},
+         {},
+         "Parâmetro (FOO) informado no SQL do Layout de Etiqueta (506) não previsto na Rotina de Impressão"},
         // The list comes from the layout's own statement, which has no CRACHA.
-        {507, "select :PESO as PESO, :cracha as C", {},
+        {507,
+         "select :PESO as PESO, :cracha as C",
+         {},
          "Parâmetro (cracha) informado no SQL do Layout de Etiqueta (507) não previsto na Rotina de Impressão"},
     };
     for (const Caso& c : casos) {
@@ -399,7 +408,8 @@ TEST_F(EtiquetaZPLTest, ParametrosNaOrdemDaTabelaComTiposEValores) {
     QStringList colunas;
     for (int i = 0; i < nomes.size(); ++i)
         colunas.append(QStringLiteral(":%1 as c%2").arg(i % 3 == 0 ? nomes[i].toLower() : nomes[i]).arg(i));
-    const QString sql = QStringLiteral("select ") + colunas.join(QStringLiteral(", ")) + QStringLiteral(", :PESO as outra");
+    const QString sql =
+        QStringLiteral("select ") + colunas.join(QStringLiteral(", ")) + QStringLiteral(", :PESO as outra");
 
     struct Caso {
         const char* nome;
@@ -454,10 +464,9 @@ TEST_F(EtiquetaZPLTest, EmpresaDaLinhaOuDaEtiqueta) {
         QVariant esperado;
     };
     for (const Caso& c : {
-             Caso{7, 3.0, 2},        // the line's company wins
-             Caso{0, 3.0, 3},        // no line: the request's company
-             Caso{0, nulo(), nulo()},
-             Caso{8, 3.0, nulo()},   // a line the plant does not know
+             Caso{7, 3.0, 2},                                // the line's company wins
+             Caso{0, 3.0, 3},                                // no line: the request's company
+             Caso{0, nulo(), nulo()}, Caso{8, 3.0, nulo()},  // a line the plant does not know
          }) {
         TEtiqueta e;
         e.idLinhaProducao = c.idLinhaProducao;

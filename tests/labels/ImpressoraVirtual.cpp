@@ -43,7 +43,9 @@ ImpressoraVirtual::~ImpressoraVirtual() {
     }
 }
 
-QString ImpressoraVirtual::endereco() const { return QStringLiteral("127.0.0.1:%1").arg(m_porta); }
+QString ImpressoraVirtual::endereco() const {
+    return QStringLiteral("127.0.0.1:%1").arg(m_porta);
+}
 
 void ImpressoraVirtual::coletar() {
     // What is in the pipe already, without waiting for more.
@@ -81,5 +83,5 @@ QList<QByteArray> ImpressoraVirtual::etiquetas(int quantidade) {
 }
 
 QList<QByteArray> ImpressoraVirtual::etiquetasJaGravadas() {
-    return etiquetas(linhas(QStringLiteral("ETIQUETA ")).size() - m_tomadas);
+    return etiquetas(int(linhas(QStringLiteral("ETIQUETA ")).size()) - m_tomadas);
 }

@@ -27,7 +27,9 @@ struct Mensagem {
     bool operator==(const Mensagem&) const = default;
 };
 
-void PrintTo(const Mensagem& m, std::ostream* os) { *os << '(' << m.texto.toStdString() << ", " << m.tamanho << ')'; }
+void PrintTo(const Mensagem& m, std::ostream* os) {
+    *os << '(' << m.texto.toStdString() << ", " << m.tamanho << ')';
+}
 
 /// Collects what a job step shows to the operator.
 struct Mensagens {
@@ -77,7 +79,7 @@ protected:
 
 TEST_F(SaidaArquivoTest, EnviarTextoImpressoraEscreveUtf8ComCrLfNumArquivoRecriado) {
     struct Caso {
-        QString porta;   // relative names are opened in the working folder
+        QString porta;  // relative names are opened in the working folder
         QString arquivo;
     };
     for (const Caso& c : {Caso{caminho("etiqueta.prn"), "etiqueta.prn"},
@@ -127,17 +129,37 @@ TEST_F(SaidaArquivoTest, ImprimirArquivoPorta) {
         std::vector<Mensagem> mensagens;
     };
     const std::vector<Caso> casos = {
-        {"três linhas viram uma", "^XA^FO10,10\r\n^FDAçougue\n^FS^XZ\r\n", {}, porta, false,
-         "^XA^FO10,10^FDAçougue^FS^XZ\r\n", {}},
+        {"três linhas viram uma",
+         "^XA^FO10,10\r\n^FDAçougue\n^FS^XZ\r\n",
+         {},
+         porta,
+         false,
+         "^XA^FO10,10^FDAçougue^FS^XZ\r\n",
+         {}},
         {"bytes de 8 bits passam iguais", "^FD\xe7\xe3o\r\n", {}, porta, false, "^FD\xe7\xe3o\r\n", {}},
         {"arquivo vazio", "", {}, porta, false, {}, {}},
         {"só quebras de linha", "\r\n\r\n", {}, porta, false, {}, {}},
         {"arquivo inexistente falha calado", {}, {}, porta, true, {}, {}},
-        {"arquivo ilegível", {}, dirEtiqueta, porta, true, {},
+        {"arquivo ilegível",
+         {},
+         dirEtiqueta,
+         porta,
+         true,
+         {},
          {{"Problemas ao ler o arquivo de impressão \"" + dirEtiqueta + "\"!", 20}}},
-        {"porta que não abre", "^XA^XZ", {}, "/nao/existe/lp0", true, {},
+        {"porta que não abre",
+         "^XA^XZ",
+         {},
+         "/nao/existe/lp0",
+         true,
+         {},
          {{"Problemas ao abrir a porta /nao/existe/lp0 da impressora !", 20}}},
-        {"escrita que falha", "^XA^XZ", {}, "/dev/full", true, {},
+        {"escrita que falha",
+         "^XA^XZ",
+         {},
+         "/dev/full",
+         true,
+         {},
          {{"Problemas ao enviar dados para a impressora !", 20}}},
         {"prn em minúsculas é um arquivo", "^XA\n^XZ", {}, "prn", false, {}, {}},
     };
@@ -259,7 +281,7 @@ protected:
     }
 
     QString etiqueta(const QByteArray& conteudo) {
-        const QString caminho = m_pasta.filePath(QStringLiteral("etiqueta-%1.txt").arg(++m_arquivos));
+        QString caminho = m_pasta.filePath(QStringLiteral("etiqueta-%1.txt").arg(++m_arquivos));
         gravar(caminho, conteudo);
         return caminho;
     }
@@ -305,7 +327,8 @@ TEST_F(SaidaCupsTest, ImprimirArquivoSpoolMensagensECodigos) {
                             "impressão diretamente para porta da Impressora selecionando por exemplo a porta \"LPT1\"!",
                             9},
                            {"Problemas ao transferir dados da impressão para fila de Impressão!\r\rCódigo Técnico do "
-                            "Erro => " + QString::number(int(IPP_STATUS_ERROR_DOCUMENT_ACCESS)),
+                            "Erro => " +
+                                QString::number(int(IPP_STATUS_ERROR_DOCUMENT_ACCESS)),
                             9},
                        }));
     // The job that got no document does not hold the queue.

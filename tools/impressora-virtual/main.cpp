@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -24,7 +23,8 @@
 
 namespace {
 
-const char* const kUso = R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO) [--recusar] [--derrubar]
+const char* const kUso =
+    R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO) [--recusar] [--derrubar]
 
   --porta-tcp N      escuta em 127.0.0.1:N como uma impressora ZPL de rede (0: uma porta livre)
   --pasta DIR        grava cada etiqueta recebida em DIR/etiqueta-NNNN.zpl
@@ -81,7 +81,8 @@ Opcoes lerOpcoes(const QStringList& args) {
         if (nome == u"--porta-tcp") {
             bool ok = false;
             o.portaTcp = pegarValor().toInt(&ok);
-            if (!ok || o.portaTcp < 0 || o.portaTcp > 65535) throw UsoInvalido{QStringLiteral("--porta-tcp: 0 a 65535")};
+            if (!ok || o.portaTcp < 0 || o.portaTcp > 65535)
+                throw UsoInvalido{QStringLiteral("--porta-tcp: 0 a 65535")};
         } else if (nome == u"--pasta") {
             o.pasta = pegarValor();
         } else if (nome == u"--arquivo") {
@@ -106,7 +107,8 @@ public:
     explicit Gaveta(const QString& pasta) : m_pasta(pasta) {}
 
     bool gravar(const QByteArray& etiqueta) {
-        const QString caminho = m_pasta.absoluteFilePath(QStringLiteral("etiqueta-%1.zpl").arg(++m_contador, 4, 10, QChar(u'0')));
+        const QString caminho =
+            m_pasta.absoluteFilePath(QStringLiteral("etiqueta-%1.zpl").arg(++m_contador, 4, 10, QChar(u'0')));
         QFile f(caminho);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(etiqueta) != etiqueta.size()) {
             std::fprintf(stderr, "impressora-virtual: %s: %s\n", qPrintable(caminho), qPrintable(f.errorString()));
@@ -184,7 +186,7 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
     // Refusing: the port stays reserved but nobody listens, so every connection is refused.
     if (::bind(servidor, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco) != 0 ||
         (!o.recusar && ::listen(servidor, 16) != 0)) {
-        std::fprintf(stderr, "impressora-virtual: porta %d: %s\n", o.portaTcp, std::strerror(errno));
+        std::fprintf(stderr, "impressora-virtual: porta %d: %s\n", o.portaTcp, qPrintable(qt_error_string(errno)));
         return 1;
     }
     socklen_t tamanho = sizeof endereco;
@@ -240,16 +242,16 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
 
 int lerArquivo(const Opcoes& o, Gaveta& gaveta) {
     const QByteArray caminho = QFile::encodeName(o.arquivo);
-    struct stat info{};
+    struct stat info {};
     if (::stat(caminho.constData(), &info) != 0) {
-        std::fprintf(stderr, "impressora-virtual: %s: %s\n", caminho.constData(), std::strerror(errno));
+        std::fprintf(stderr, "impressora-virtual: %s: %s\n", caminho.constData(), qPrintable(qt_error_string(errno)));
         return 1;
     }
     const bool fifo = S_ISFIFO(info.st_mode);
     // A FIFO is opened for writing too, so that it never reaches its end between two writers.
     const int fd = ::open(caminho.constData(), (fifo ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        std::fprintf(stderr, "impressora-virtual: %s: %s\n", caminho.constData(), std::strerror(errno));
+        std::fprintf(stderr, "impressora-virtual: %s: %s\n", caminho.constData(), qPrintable(qt_error_string(errno)));
         return 1;
     }
     registrar(QStringLiteral("ESCUTANDO"), o.arquivo);
@@ -298,7 +300,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (::pipe2(g_sinal, O_CLOEXEC) != 0) return 1;
-    struct sigaction acao{};
+    struct sigaction acao {};
     acao.sa_handler = aoSinal;
     ::sigemptyset(&acao.sa_mask);
     ::sigaction(SIGTERM, &acao, nullptr);
