@@ -46,6 +46,7 @@ struct TDadosEstacao {
     QVariantMap linha;       ///< current row of Q_Empresa (lower-case column names)
     QVariantMap processo;    ///< current row of Q_Processo, empty when none
     QVariantMap parametros;  ///< current row of Q_Parametros, empty when none
+    QVariantMap parametrosProducao;  ///< current row of Q_ParametrosProducao (scale, reader, printer ports)
     QString nomeEstacao;
     bool reiniciaMarcado = false;  ///< the hidden "Reiniciar Processo Automaticamente"
 };
@@ -148,6 +149,7 @@ public:
     void SolicitarEtiqueta(int copias, const QString& numeroCaixa);
     bool ImpressaoErro(int quantidade, const QString& numeroCaixa, double idiomaEtiqueta);
     double BuscarLayoutEtiqueta();
+    QString portaImpressora() const;
     /// The production day: yesterday when the server's time is before the company's day start.
     QDate DiaProducao();
 

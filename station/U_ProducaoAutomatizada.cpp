@@ -246,6 +246,11 @@ TDadosEstacao TF_ProducaoAutomatizada::dadosEstacao() {
         parametros.first();
         dados.parametros = parametros.registro();
     }
+    db::Query& producao = m_consultas.Q_ParametrosProducao();
+    if (producao.isActive()) {
+        producao.first();
+        dados.parametrosProducao = producao.registro();
+    }
     dados.nomeEstacao = ui->edtestacao->text();
     dados.reiniciaMarcado = ui->cbReiniciaThread->isChecked();
     return dados;

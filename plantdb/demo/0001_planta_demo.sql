@@ -122,7 +122,7 @@ INSERT INTO korva_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_regis
 
 INSERT INTO korva_mat.material (codigo_material, descricao, codigo_almoxarifado, id_layout_exp) VALUES
     (1001, 'Cortes bovinos resfriados', 10, 1),
-    (1002, 'Miúdos bovinos congelados', 11, 2),
+    (1002, 'Miúdos bovinos congelados', 11, 1),
     (1003, 'Cortes suínos resfriados', 20, 1),
     (1004, 'Cortes bovinos - etiqueta antiga', 10, 4);
 

@@ -1,0 +1,274 @@
+#include "U_GeraEtiquetaProducao.h"
+
+#include <cmath>
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include "NumeroCaixa.h"
+#include "U_EtiquetaZPL.h"
+#include "platform/Exception.h"
+#include "platform/Formats.h"
+#include "platform/db/Query.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+/// Leaves the job at once: the remaining labels are not produced.
+struct AbortarJob {};
+
+QString identificador(double id) { return DoubleParaTexto(id); }
+
+void reabrir(db::Query* q) {
+    if (!q) return;
+    q->close();
+    q->open();
+}
+
+}  // namespace
+
+std::mutex& SecaoCriticaEtiquetas() {
+    static std::mutex secao;
+    return secao;
+}
+
+std::unique_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta& etiqueta, bool etqInterna) {
+    std::unique_ptr<TGeraEtiquetaTesteira> job(new TGeraEtiquetaTesteira(etiqueta, etqInterna));
+    job->start();
+    return job;
+}
+
+TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta& pedido, bool etqInterna) : etiqueta(pedido) {
+    if (etqInterna) {
+        etiqueta.etiquetaInterna = true;
+        quantidadeEtiquetasInternas = etiqueta.qtdEtiquetas;
+        etiqueta.qtdEtiquetas = 1;
+    } else {
+        etiqueta.Q_ParametrosAdicionais = nullptr;
+        etiqueta.atualizarQuantidadeEtiquetasInternasImpressas = false;
+        etiqueta.etiquetaInterna = false;
+    }
+    dataBaseNameThread = etiqueta.dataBaseName.trimmed().isEmpty() ? QStringLiteral("data_base") : etiqueta.dataBaseName.trimmed();
+}
+
+TGeraEtiquetaTesteira::~TGeraEtiquetaTesteira() {
+    requestInterruption();
+    wait();
+}
+
+void TGeraEtiquetaTesteira::run() {
+    std::unique_lock<std::mutex> trava(SecaoCriticaEtiquetas(), std::defer_lock);
+    if (!etiqueta.usaSpoolImpressora) trava.lock();
+    try {
+        Execute();
+    } catch (...) {
+        // An abort or any other error ends the job without a message of its own.
+    }
+    FprocessoTerminado = true;
+}
+
+void TGeraEtiquetaTesteira::IniciarProcesso() {
+    FprocessoTerminado = false;
+    etiqueta.iteracaoEtiquetas = 0;
+    if (etiqueta.qtdEtiquetas <= 0) etiqueta.qtdEtiquetas = 1;
+    const int total = etiqueta.qtdEtiquetas;
+    atualizarJanela([this, total] {
+        if (QObject* barra = etiqueta.BarraStatus) {
+            QMetaObject::invokeMethod(barra, "clearMessage");
+            QMetaObject::invokeMethod(barra, "showMessage",
+                                      Q_ARG(QString, QStringLiteral("Etiquetas : 1 de %1").arg(total)));
+        }
+    });
+    atualizarJanela([this, total] {
+        if (QObject* gauge = etiqueta.BarraProgressao) {
+            gauge->setProperty("maximum", total);
+            gauge->setProperty("value", 0);
+        }
+    });
+}
+
+void TGeraEtiquetaTesteira::Execute() {
+    IniciarProcesso();
+    for (int i = 0; i < etiqueta.qtdEtiquetas; ++i) {
+        if (isInterruptionRequested()) return;
+        etiqueta.iteracaoEtiquetas += 1;
+        // The first label keeps a number given by the requester; every further one gets a new one.
+        if (etiqueta.numeroCaixa.toUpper() != u"ISENTO" &&
+            (etiqueta.numeroCaixa.isEmpty() || etiqueta.iteracaoEtiquetas > 1)) {
+            etiqueta.numeroCaixa = NumerarCaixa();
+        }
+        validouEtq = true;
+        etiqueta.retornoValidacaoTesteira = true;
+        try {
+            if (etiqueta.validaTesteira || etiqueta.geraLoteEntrada || etiqueta.atualizaLoteAbate == 1 ||
+                etiqueta.atualizaPrateleira || etiqueta.seta2ViaImpressa) {
+                // Validation, lot registration, shelves, slaughter-lot shares and second copies are
+                // not done by this station: such a request prints nothing rather than half of it.
+                MostrarMensagem(QStringLiteral("Solicitação de etiqueta com opções que esta estação não executa "
+                                               "(validação, lote, prateleira, lote de abate ou segunda via)."),
+                                20);
+                throw AbortarJob();
+            }
+            if (validouEtq && etiqueta.imprimeTesteira) {
+                if (ImprimirEtiqueta(false)) ImprimirEtiqueta(true);
+            }
+        } catch (const AbortarJob&) {
+            return;
+        }
+        etiqueta.retornoValidacaoTesteira = validouEtq;
+        const int iteracao = etiqueta.iteracaoEtiquetas;
+        const int total = etiqueta.qtdEtiquetas;
+        atualizarJanela([this] {
+            if (QObject* gauge = etiqueta.BarraProgressao) gauge->setProperty("value", gauge->property("value").toInt() + 1);
+        });
+        atualizarJanela([this, iteracao, total] {
+            if (QObject* barra = etiqueta.BarraStatus) {
+                QMetaObject::invokeMethod(barra, "showMessage",
+                                          Q_ARG(QString, QStringLiteral("Etiquetas Impressas: %1 de %2").arg(iteracao).arg(total)));
+            }
+        });
+        atualizarJanela([this] { reabrir(etiqueta.Q_Rastreabilidade); });
+        atualizarJanela([this] { reabrir(etiqueta.Q_Resumo); });
+        if (etiqueta.Q_BuscaPallet) {
+            bool falhou = false;
+            atualizarJanela([this, &falhou] {
+                etiqueta.Q_BuscaPallet->close();
+                try {
+                    etiqueta.Q_BuscaPallet->open();
+                } catch (...) {
+                    falhou = true;
+                }
+            });
+            if (falhou) MostrarMensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20);
+        }
+        atualizarJanela([this] {
+            db::Query* saldo = etiqueta.Q_SaldoProducao;
+            if (!saldo) return;
+            const QString produto = saldo->isActive() && !saldo->eof()
+                                        ? saldo->fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString()
+                                        : QString();
+            reabrir(saldo);
+            if (!produto.isEmpty()) {
+                for (saldo->first(); !saldo->eof(); saldo->next()) {
+                    if (saldo->fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString() == produto) break;
+                }
+            }
+            if (saldo->isEmpty()) saldo->close();
+        });
+        if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
+            atualizarJanela([this] {
+                if (QObject* painel = etiqueta.pnlConfirmaPesagem) {
+                    painel->setProperty("visible", true);
+                    QMetaObject::invokeMethod(painel, "repaint");
+                }
+            });
+            QThread::msleep(800);
+            atualizarJanela([this] {
+                if (QObject* painel = etiqueta.pnlConfirmaPesagem) painel->setProperty("visible", false);
+            });
+        } else {
+            etiqueta.retornoValidacaoTesteira = etiquetaImpressa;
+        }
+    }
+}
+
+void TGeraEtiquetaTesteira::atualizarJanela(const std::function<void()>& passo) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&passo] {
+            try {
+                passo();
+            } catch (...) {
+                // Window updates never stop a label.
+            }
+        },
+        Qt::BlockingQueuedConnection);
+}
+
+void TGeraEtiquetaTesteira::MostrarMensagem(const QString& texto, int tamanhoFonte) {
+    mensagemSincronizada = texto;
+    tamanhoFonteMsg = tamanhoFonte;
+    disparaSomErro = true;
+    ExibeMensagemPadrao(mensagemSincronizada, tamanhoFonteMsg, disparaSomErro);
+}
+
+QString TGeraEtiquetaTesteira::NumerarCaixa() {
+    QString fabrica;
+    if (CodigoFabricaLinha(dataBaseNameThread, etiqueta.idLinhaProducao, fabrica)) etiqueta.codigoFabricaCodBar = fabrica;
+    return NovoNumeroCaixa(dataBaseNameThread, etiqueta.idLinhaProducao, etiqueta.codigoFabricaCodBar);
+}
+
+void TGeraEtiquetaTesteira::CancelarLoteEntrada(const QString& motivo) {
+    const double lote = etiqueta.idLoteEntradaGerado.toDouble();
+    if (etiqueta.atualizaPrateleira) {
+        db::Query q(dataBaseNameThread);
+        q.setSql(QStringLiteral("update korva_pcp.item_prateleira set id_lote_entrada = null "
+                                "where id_lote_entrada = :id_lote_entrada"));
+        q.paramByName(QStringLiteral("id_lote_entrada")).setReal(lote);
+        q.execSql();
+    }
+    if (etiqueta.geraLoteEntrada) {
+        // The package variables hold for this statement's transaction only, so no other statement
+        // on the shared connection ever runs with them set.
+        db::Query q(dataBaseNameThread);
+        q.setSql({QStringLiteral("with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true),"),
+                  QStringLiteral("                  set_config('pkg_lote_entrada.v_motivo_nao_impressao', :motivo, true))"),
+                  QStringLiteral("delete from korva_pcp.lote_entrada"),
+                  QStringLiteral(" where id_lote_entrada = :id_lote_entrada and exists (select 1 from v)")});
+        q.paramByName(QStringLiteral("motivo")).setText(motivo);
+        q.paramByName(QStringLiteral("id_lote_entrada")).setReal(lote);
+        q.execSql();
+    }
+    if (etiqueta.reprocessamento == 1) {
+        db::Query q(dataBaseNameThread);
+        q.setSql({QStringLiteral("with l as (update korva_pcp.lote_entrada set reprocessamento = 0, cancelado = 0"),
+                  QStringLiteral("            where id_lote_entrada = :id_lote_entrada returning id_lote_entrada)"),
+                  QStringLiteral("delete from korva_pcp.conta_corrente_lote"),
+                  QStringLiteral(" where id_conta_corrente_lote = (select max(c.id_conta_corrente_lote)"),
+                  QStringLiteral("                                   from korva_pcp.conta_corrente_lote c"),
+                  QStringLiteral("                                  where c.id_lote_entrada = :id_lote_entrada"),
+                  QStringLiteral("                                    and c.data_criacao >= date_trunc('day', korva.sysdate())"),
+                  QStringLiteral("                                    and c.data_criacao < date_trunc('day', korva.sysdate()) + interval '1 day')")});
+        q.paramByName(QStringLiteral("id_lote_entrada")).setReal(etiqueta.idLoteAnteriorRep.toDouble());
+        q.execSql();
+    }
+}
+
+bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
+    double id = etiqueta.idLayoutImpressao;
+    if (secundaria) {
+        if (std::trunc(etiqueta.idLayoutImpressaoSecundaria) <= 0) return true;
+        id = etiqueta.idLayoutImpressaoSecundaria;
+    }
+    db::Query layout(dataBaseNameThread);
+    layout.setSql({QStringLiteral("select ID_LAYOUT_EXP, DESCRICAO, PREFIXO, EXTENSAO, TIPO, ID_IDIOMA, SQL, ATIVO,"),
+                   QStringLiteral("       coalesce(NOVO_LAYOUT, 0) as NOVO_LAYOUT"),
+                   QStringLiteral("  from KORVA_VEN.LAYOUT_EXP where ID_LAYOUT_EXP = :ID_LAYOUT")});
+    layout.paramByName(QStringLiteral("ID_LAYOUT")).setReal(id);
+    layout.open();
+    if (layout.eof()) {
+        MostrarMensagem(QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(identificador(id)), 20);
+        throw AbortarJob();
+    }
+    bool resultado = false;
+    if (layout.fieldByName(QStringLiteral("NOVO_LAYOUT")).asInteger() == 1) {
+        TParametrosEtiquetaList lista;
+        PreencherParametrosEtiqueta(lista, layout.fieldByName(QStringLiteral("SQL")).asString(), etiqueta,
+                                    etiqueta.etiquetaInterna, quantidadeEtiquetasInternas);
+        try {
+            resultado = lista.ImprimirLayoutZPL(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id);
+        } catch (const std::exception& e) {
+            MostrarMensagem(QString::fromUtf8(e.what()), 20);
+            resultado = false;
+        }
+    } else {
+        // Layouts of records are not printed by this station; the label counts as not printed.
+        MostrarMensagem(QStringLiteral("O Layout Informado(%1) é um layout de registros, que esta estação não "
+                                       "imprime. Informe um layout ZPL para o produto.")
+                            .arg(identificador(id)),
+                        20);
+        resultado = false;
+    }
+    etiquetaImpressa = resultado;
+    return resultado;
+}

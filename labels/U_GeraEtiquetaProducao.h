@@ -1,0 +1,58 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include <QString>
+#include <QThread>
+
+#include "TEtiqueta.h"
+
+/// The global label lock: jobs that print to a port run one after another. Lives until the
+/// process ends.
+std::mutex& SecaoCriticaEtiquetas();
+
+/// One label job: numbers, prints and reports the labels of one request on a thread of its own.
+/// The requester owns the job: it polls processoTerminado() and then frees it.
+class TGeraEtiquetaTesteira : public QThread {
+    Q_OBJECT
+public:
+    /// Creates the job and starts it at once; the request is copied.
+    static std::unique_ptr<TGeraEtiquetaTesteira> CriarEtq(const TEtiqueta& etiqueta, bool etqInterna);
+    ~TGeraEtiquetaTesteira() override;
+
+    /// False while the job runs; true once it has finished, however it finished.
+    bool processoTerminado() const { return FprocessoTerminado; }
+    /// The job's copy of the request, as the job left it (read after it has finished).
+    const TEtiqueta& etiquetaFinal() const { return etiqueta; }
+    /// The last layout step printed its label.
+    bool etiquetaFoiImpressa() const { return etiquetaImpressa; }
+
+protected:
+    void run() override;
+
+private:
+    explicit TGeraEtiquetaTesteira(const TEtiqueta& etiqueta, bool etqInterna);
+
+    void Execute();
+    void IniciarProcesso();
+    /// Shows a problem to the operator with the error sound and waits until it is closed.
+    void MostrarMensagem(const QString& texto, int tamanhoFonte);
+    QString NumerarCaixa();
+    void CancelarLoteEntrada(const QString& motivo);
+    bool ImprimirEtiqueta(bool secundaria);
+    /// Runs a window update on the window thread and waits; its errors are swallowed.
+    void atualizarJanela(const std::function<void()>& passo);
+
+    bool validouEtq = false;
+    bool etiquetaImpressa = false;
+    bool Impressaodll = false;
+    QString mensagemSincronizada;
+    int tamanhoFonteMsg = 0;
+    bool disparaSomErro = false;
+    int quantidadeEtiquetasInternas = 0;
+    TEtiqueta etiqueta;
+    QString dataBaseNameThread;
+    std::atomic<bool> FprocessoTerminado{false};
+};

@@ -1,0 +1,164 @@
+// The labels of the station: a good box's label and a failed box's error label, each printed by a
+// label job that the reading thread waits for.
+#include <cmath>
+
+#include <QThread>
+
+#include "ThreadLeitura.h"
+#include "database/U_BancoDados.h"
+#include "labels/U_GeraEtiquetaProducao.h"
+#include "module/U_Datamodule_Library.h"
+#include "platform/Exception.h"
+#include "platform/Formats.h"
+
+namespace {
+
+// Rounded to 3 decimals, halves away from zero.
+double r3(double v) { return std::round(v * 1000.0) / 1000.0; }
+
+/// Waits for the job, checking its finished flag every 100 ms.
+void aguardarJob(TGeraEtiquetaTesteira& job) {
+    while (!job.processoTerminado()) QThread::msleep(100);
+    job.wait();
+}
+
+}  // namespace
+
+// The workstation's label printer, from the station's scale and reader parameters.
+QString TThreadLeitura::portaImpressora() const {
+    return m_dados.parametrosProducao.value(QStringLiteral("porta_impressora_1")).toString();
+}
+
+double TThreadLeitura::BuscarLayoutEtiqueta() {
+    db::Query& ordem = consulta(QStringLiteral("Q_Layout_Ordem"));
+    db::Query& material = consulta(QStringLiteral("Q_Layout"));
+    ordem.close();
+    material.close();
+    db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
+    db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
+    const bool detalhesAbertos = detalhes.isActive() && !detalhes.eof();
+    if (Operacao != u"RE") {
+        const bool reprocesso = parametros.fieldByName(QStringLiteral("informar_layout_reprocesso")).asInteger() == 1 &&
+                                Operacao == u"RP";
+        ordem.paramByName(QStringLiteral("layout_reprocesso")).setText(reprocesso ? QStringLiteral("S") : QStringLiteral("N"));
+        ordem.paramByName(QStringLiteral("codigo_produto"))
+            .setText(detalhesAbertos ? detalhes.fieldByName(QStringLiteral("codigo_produto")).asString() : QString());
+        db::Param& tabela = ordem.paramByName(QStringLiteral("id_tabela_pcp"));
+        tabela.setReal(detalhes.fieldByName(QStringLiteral("id_tabela_pcp")).asFloat());
+        if (!detalhesAbertos) tabela.setNull();
+        ordem.open();
+    }
+    if (ordem.isActive() && !ordem.eof()) return ordem.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asFloat();
+    material.paramByName(QStringLiteral("CODIGO_PRODUTO"))
+        .setText(detalhesAbertos ? detalhes.fieldByName(QStringLiteral("codigo_produto")).asString() : QString());
+    material.open();
+    if (material.fieldByName(QStringLiteral("Ativo")).asInteger() == 0) return 0;
+    return material.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asFloat();
+}
+
+void TThreadLeitura::SolicitarEtiqueta(int copias, const QString& numeroCaixa) {
+    if (FCodigoProduto.trimmed().isEmpty()) return;
+    try {
+        db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
+        db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
+        db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
+        const auto d = [&detalhes](const char* campo) { return detalhes.fieldByName(QLatin1String(campo)); };
+        const bool comLote = Operacao != u"RE" && Origem != u"T";
+
+        TEtiqueta e;
+        validaPesoMinimoMaximo = false;
+        e.imprimeTesteira = true;
+        e.qtdEtiquetas = copias;
+        e.numeroCaixa = numeroCaixa;
+        e.imprimeCodigoFabricaCodBar = parametros.fieldByName(QStringLiteral("imprime_empresa")).asInteger() == 1;
+        e.codigoFabricaCodBar = linha.fieldByName(QStringLiteral("codigo_fabrica")).asString();
+        e.dataProducao = data_producao.toDateTime();
+        e.dataImpressa = p_data;
+        e.OrdemProducaoGenerica = generica == 0;
+        e.utilizaRendimento = utiliza_rendimento.toInt() == 1;
+        e.origemProcessoLinha = v_origem;
+        e.operacaoProcessoTela = Operacao;
+        e.numeroLote = TextoParaNumero(numero_lote, 0);
+        e.pesoLiquido = Peso_Gravar;
+        e.pesoPadraoReal = vPesoPadraoReal;
+        e.pesoBruto = Peso_Gravar + taraAgregada;
+        e.qtdPcMinima = int(d("qtd_minima_pecas").asInteger());
+        e.qtdPcMaxima = int(d("qtd_maxima_pecas").asInteger());
+        e.unidadeMedidaProduto = d("tipo_unidade_medida").asString();
+        e.idIdioma = idioma_padrao;
+        e.idLayoutImpressao = BuscarLayoutEtiqueta();
+        e.portaImpressora = portaImpressora();
+        e.pesoMinimo = peso_minimo;
+        e.pesoMaximo = peso_maximo;
+        e.codigoSif = parametros.fieldByName(QStringLiteral("sif")).asString();
+        e.idParametroLote = parametro_lote;
+        e.tipoEmbalagem = 1;
+        // Movement: reprocessing and reclassification lots move under their own types.
+        const QVariant reprocessamento = parametros.fieldByName(QStringLiteral("REPROCESSAMENTO")).value();
+        const QString reclassificacao = parametros.fieldByName(QStringLiteral("RECLASSIFICACAO")).asString();
+        if (operacao_lote == u"RP") {
+            e.especieMovimento = QStringLiteral("REP");
+            e.tipoMovimento = reprocessamento.isNull() ? tipo_movimento : reprocessamento.toDouble();
+        } else if (operacao_lote == u"RC") {
+            e.especieMovimento = QStringLiteral("RCL");
+            e.tipoMovimento = reclassificacao.isEmpty() ? tipo_movimento : TextoParaNumero(reclassificacao, tipo_movimento);
+        } else {
+            e.especieMovimento = v_especieMovimento;
+            e.tipoMovimento = tipo_movimento;
+        }
+        e.tara = r3(r3(r3(r3(p_tara) - r3(p_pesoCarretilha)) - r3(p_pesoGancheira)) - r3(peso_embalagem_agregado)) + r3(taraAgregada);
+        e.taraEmbalagem = tara_embalagem;
+        e.taraCaixa = peso_embalagem_externa;
+        e.idLinhaProducao = vLinhaProducao;
+        e.dataValidade = data_Validade.toDateTime();
+        e.dataAbate = comLote && !d("data_abate").isNull() ? QVariant(d("data_abate").asDateTime()) : QVariant();
+        e.dataCongelamento = comLote && d("dias_congelamento").asFloat() > 0
+                                 ? QVariant(p_data.addDays(qint64(d("dias_congelamento").asFloat())))
+                                 : QVariant();
+        e.sexo = comLote ? d("sexo").value() : QVariant();
+        e.idOrdemVenda = d("ID_ORDEM_VENDA").value();
+        e.idTabelaPcp = d("ID_TABELA_PCP").value();
+        e.idItemTabelaPcp = d("ID_ITEM_TABELA_PCP").value();
+        e.sequencialProduto = d("sequencial_produto").asFloat();
+        e.codigoProduto = d("codigo_produto").asString();
+        e.validaPcPrdRastreabilidade = utilizaControlePC;
+        e.nomeTerminal = m_dados.nomeEstacao;
+        e.idProcesso = m_dados.processo.value(QStringLiteral("id_processo")).toDouble();
+        e.agruparProcesso = m_dados.processo.value(QStringLiteral("agrupar")).toString();
+        e.utilizaProcessoProducao = m_dados.processo.value(QStringLiteral("possui_processo_irmao")).toDouble() > 1;
+
+        auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
+        aguardarJob(*job);
+        // A label the job could not print is a failed label of the box.
+        if (!job->etiquetaFoiImpressa()) throw KorvaException(MensagensErro(9992));
+    } catch (...) {
+        vERRO = MensagensErro(9992);
+        gravarProducaoAutomatica(vERRO, false, false);
+    }
+}
+
+bool TThreadLeitura::ImpressaoErro(int quantidade, const QString& numeroCaixa, double idiomaEtiqueta) {
+    try {
+        TEtiqueta e;
+        e.imprimeTesteira = true;
+        e.portaImpressora = portaImpressora().trimmed();
+        e.idLayoutImpressao = consulta(QStringLiteral("Q_LinhaProducao")).fieldByName(QStringLiteral("ID_LAYOUT_PRE_ETQ_ERRO")).asFloat();
+        e.codigoEmpresa = DataModule_Library ? DataModule_Library->EmpresaAtual() : QVariant();
+        e.idIdioma = idiomaEtiqueta != 0 ? idiomaEtiqueta : 14.0;
+        e.qtdEtiquetas = quantidade;
+        e.usaSpoolImpressora = true;
+        e.numeroCaixa = numeroCaixa;
+        e.dataBaseName = QStringLiteral("data_base");
+        e.nomeTerminal = m_dados.nomeEstacao;
+        std::unique_ptr<TGeraEtiquetaTesteira> job;
+        try {
+            job = TGeraEtiquetaTesteira::CriarEtq(e, false);
+        } catch (...) {
+            // A job that could not be made leaves the error label unprinted; the box is recorded anyway.
+        }
+        if (job) aguardarJob(*job);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
