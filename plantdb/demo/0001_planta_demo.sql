@@ -37,12 +37,16 @@ INSERT INTO korva_ven.layout_exp (id_layout_exp, descricao, prefixo, extensao, t
                                   layout_etiqueta, layout_etiqueta_300dpi, layout_etiqueta_600dpi) VALUES
 (1, 'Etiqueta de caixa 100x150 (ZPL)', 'ETQ', 'zpl', 'ZPL', 1, 1, 1,
 $q$select p.codigo_produto as CODIGO, p.descricao as DESCRICAO, :NUMERO_CAIXA as CAIXA,
-       to_char(:PESO_LIQUIDO::numeric, 'FM990D000') as PESO_LIQUIDO, to_char(:PESO_BRUTO::numeric, 'FM990D000') as PESO_BRUTO,
-       to_char(:TARA_CAIXA::numeric, 'FM990D000') as TARA, to_char(:DATA_PRODUCAO::timestamp, 'DD/MM/YYYY') as PRODUCAO,
+       to_char(:PESO_LIQUIDO::numeric, 'FM990D000') as PESO_LIQUIDO,
+       to_char(coalesce(le.peso + le.tara_total, :PESO_BRUTO::numeric), 'FM990D000') as PESO_BRUTO,
+       to_char(coalesce(le.tara_total, :TARA_CAIXA::numeric), 'FM990D000') as TARA,
+       to_char(:DATA_PRODUCAO::timestamp, 'DD/MM/YYYY') as PRODUCAO,
        to_char(:DATA_VALIDADE::timestamp, 'DD/MM/YYYY') as VALIDADE, e.razao_social as EMPRESA, e.sif as SIF,
        :MAQUINA as MAQUINA
-  from korva_ven.produto p, korva_fis.empresa e
- where p.codigo_produto = :CODIGO_PRODUTO::numeric and e.codigo_empresa = :CODIGO_EMPRESA$q$,
+  from korva_ven.produto p
+  join korva_fis.empresa e on e.codigo_empresa = :CODIGO_EMPRESA
+  left join korva_pcp.lote_entrada le on le.numero_caixa = :NUMERO_CAIXA
+ where p.codigo_produto = :CODIGO_PRODUTO::numeric$q$,
 $z$^XA^CI28^PW812^LL1218
 ^FO40,40^A0N,40,40^FD<<EMPRESA>>^FS
 ^FO40,100^A0N,30,30^FDSIF <<SIF>>^FS

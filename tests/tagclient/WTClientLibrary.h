@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "WTClient.h"
+
+/// The tag client library as the station gets it: dlopen of bin/libWTClient.so and its exports
+/// by name. Loaded once per test program and kept loaded, as the station keeps it.
+struct WTClientLibrary {
+    decltype(&::ConnectOPC) ConnectOPC = nullptr;
+    decltype(&::AddOPCGroup) AddOPCGroup = nullptr;
+    decltype(&::NumberOfOPCItems) NumberOfOPCItems = nullptr;
+    decltype(&::GetOPCItemName) GetOPCItemName = nullptr;
+    decltype(&::AddOPCItem) AddOPCItem = nullptr;
+    decltype(&::ReadOPCItem) ReadOPCItem = nullptr;
+    decltype(&::ConvertFileTimeToVBDate) ConvertFileTimeToVBDate = nullptr;
+    decltype(&::WriteOPCItem) WriteOPCItem = nullptr;
+    decltype(&::RemoveOPCItem) RemoveOPCItem = nullptr;
+    decltype(&::RemoveOPCGroup) RemoveOPCGroup = nullptr;
+    decltype(&::DisconnectOPC) DisconnectOPC = nullptr;
+    decltype(&::WTLastError) WTLastError = nullptr;
+
+    /// The loaded library, or null with `error` set (dlerror or the missing export).
+    static const WTClientLibrary* load(std::string& error);
+
+    /// The calling thread's last error text.
+    std::string lastError() const;
+    /// Reads an item; the value's text, or "" when the read failed (`status` tells).
+    std::string read(int connection, int group, int item, int* status = nullptr) const;
+    int write(int connection, int group, int item, const std::string& text, int kind = WT_VALUE_TEXT) const;
+};
+
+WTValue wtValue(const std::string& text, int kind = WT_VALUE_TEXT);
