@@ -317,8 +317,7 @@ Item& itemOf(Connection& connection, int group, int item) {
     Group& owner = groupOf(connection, group);
     const auto it = owner.items.find(item);
     if (it == owner.items.end())
-        fail(WT_ERROR_ARGUMENT,
-             "no item with handle " + std::to_string(item) + " in group " + std::to_string(group));
+        fail(WT_ERROR_ARGUMENT, "no item with handle " + std::to_string(item) + " in group " + std::to_string(group));
     return it->second;
 }
 
@@ -335,8 +334,8 @@ void copyText(std::string_view text, char* buffer, int size) {
 /// The register value a written text stands for: -32768..65535, negatives as two's complement.
 uint16_t registerValue(const WTValue& value) {
     if (value.kind != WT_VALUE_INTEGER && value.kind != WT_VALUE_TEXT)
-        fail(WT_ERROR_VALUE, value.kind == WT_VALUE_EMPTY ? "empty value"
-                                                          : "unknown value kind " + std::to_string(value.kind));
+        fail(WT_ERROR_VALUE,
+             value.kind == WT_VALUE_EMPTY ? "empty value" : "unknown value kind " + std::to_string(value.kind));
     const std::string_view raw(value.text, strnlen(value.text, sizeof value.text));
     const std::string_view text = trimmed(raw);
     long long number = 0;
@@ -349,8 +348,8 @@ uint16_t registerValue(const WTValue& value) {
 }
 
 WTFileTime now() {
-    const auto since1970 = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::system_clock::now().time_since_epoch());
+    const auto since1970 =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch());
     return kUnixEpochTicks + static_cast<uint64_t>(since1970.count() / 100);
 }
 
@@ -427,9 +426,9 @@ int ReadOPCItem(int connection, int group, int item, WTValue* value, WTFileTime*
         std::lock_guard lock(link->mutex);
         const Item& target = itemOf(*link, group, item);
         uint16_t word = 0;
-        if (std::optional<Failure> failure = link->request(
-                "reading " + describe(target),
-                [&](modbus_t* context) { return modbus_read_registers(context, target.address, 1, &word); }))
+        if (std::optional<Failure> failure = link->request("reading " + describe(target), [&](modbus_t* context) {
+                return modbus_read_registers(context, target.address, 1, &word);
+            }))
             throw *failure;
         value->kind = WT_VALUE_INTEGER;
         copyText(std::to_string(word), value->text, sizeof value->text);

@@ -39,8 +39,8 @@ enum {
 
 /* The value of a tag: stands in for an OLE variant; reads and writes carry it as text. */
 typedef struct WTValue {
-    int kind;                       /* WT_VALUE_* */
-    char text[WT_VALUE_TEXT_SIZE];  /* zero-terminated, at most 255 characters */
+    int kind;                      /* WT_VALUE_* */
+    char text[WT_VALUE_TEXT_SIZE]; /* zero-terminated, at most 255 characters */
 } WTValue;
 
 /* A time stamp in 100-nanosecond ticks since 1601-01-01 00:00 UTC (a Windows FILETIME). */
@@ -69,8 +69,7 @@ WTCLIENT_API int AddOPCItem(int connection, int group, const char* itemName);
 /* Reads an item's register from the controller: `value` gets its decimal text (kind integer),
  * `timeStamp` the time of the read, `quality` WT_QUALITY_GOOD. On an error `value` is empty and
  * `quality` WT_QUALITY_BAD. `timeStamp` and `quality` may be null. Returns WT_OK or WT_ERROR_*. */
-WTCLIENT_API int ReadOPCItem(int connection, int group, int item, WTValue* value, WTFileTime* timeStamp,
-                             int* quality);
+WTCLIENT_API int ReadOPCItem(int connection, int group, int item, WTValue* value, WTFileTime* timeStamp, int* quality);
 
 /* Converts a time stamp to an OLE date (days since 1899-12-30; before that day the fraction is
  * the time of day, as OLE dates are). Returns WT_OK, or WT_ERROR_ARGUMENT when `date` is null. */

@@ -28,8 +28,7 @@ void onStopSignal(int) {
 }
 
 long long nowMs() {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -47,7 +46,7 @@ QString peerName(int fd) {
 class StopSignals {
 public:
     StopSignals() {
-        struct sigaction action{};
+        struct sigaction action {};
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
         ::sigaction(SIGTERM, &action, &m_oldTerm);
@@ -71,8 +70,8 @@ public:
     const sigset_t* waitMask() const { return &m_waitMask; }
 
 private:
-    struct sigaction m_oldTerm{};
-    struct sigaction m_oldInt{};
+    struct sigaction m_oldTerm {};
+    struct sigaction m_oldInt {};
     sigset_t m_waitMask{};
 };
 

@@ -75,11 +75,11 @@ const tagclient::TagEntry& tagOf(const tagclient::TagMap& map, const QString& ma
 }
 
 int run(const QStringList& args) {
-    const Options options = parseOptions(QStringLiteral("controlador"), args,
-                                         {QStringLiteral("porta-tcp"), QStringLiteral("mapa"),
-                                          QStringLiteral("identificador"), QStringLiteral("pronto"),
-                                          QStringLiteral("dados"), QStringLiteral("cair-apos")},
-                                         false);
+    const Options options =
+        parseOptions(QStringLiteral("controlador"), args,
+                     {QStringLiteral("porta-tcp"), QStringLiteral("mapa"), QStringLiteral("identificador"),
+                      QStringLiteral("pronto"), QStringLiteral("dados"), QStringLiteral("cair-apos")},
+                     false);
     if (!options.has(QStringLiteral("porta-tcp"))) throw UsageError{QStringLiteral("falta --porta-tcp N")};
     const int port = options.integer(QStringLiteral("porta-tcp"), 0, 0, 65535);
     const int dropAfter = options.integer(QStringLiteral("cair-apos"), 0, 1, 1000000);
