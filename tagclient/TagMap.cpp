@@ -63,7 +63,9 @@ std::optional<TagMap> TagMap::parse(std::string_view text, const std::string& so
         if (parts.empty()) continue;
 
         const auto fail = [&](const std::string& why) {
-            error = source + ":" + std::to_string(lineNumber) + ": " + why;
+            error = source;
+            error += ":" + std::to_string(lineNumber) + ": ";
+            error += why;
             return std::nullopt;
         };
         if (parts.size() < 2 || parts.size() > 3) return fail("expected \"NAME ADDRESS [COUNT]\"");

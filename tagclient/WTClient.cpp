@@ -124,7 +124,8 @@ std::optional<Endpoint> parseServerName(std::string_view machine, std::string_vi
 /// empty one (HR<n> names still work); a missing named map or a malformed one is an error.
 /// `path` names the map for error texts.
 std::optional<TagMap> loadTagMap(std::string& path, std::string& error) {
-    const char* named = std::getenv("WTCLIENT_TAGS");
+    // Only read here; a host sets it before it loads the library.
+    const char* named = std::getenv("WTCLIENT_TAGS");  // NOLINT(concurrency-mt-unsafe)
     if (named && *named) {
         path = named;
         return TagMap::load(path, error);

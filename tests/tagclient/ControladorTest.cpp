@@ -115,16 +115,16 @@ private:
 class ControladorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("WTCLIENT_TAGS");
+        qunsetenv("WTCLIENT_TAGS");
         std::string error;
         wt = WTClientLibrary::load(error);
         ASSERT_NE(wt, nullptr) << error;
     }
-    void TearDown() override { ::unsetenv("WTCLIENT_TAGS"); }
+    void TearDown() override { qunsetenv("WTCLIENT_TAGS"); }
 
     QString writeFile(const QString& name, const QByteArray& content) {
         EXPECT_TRUE(m_dir.isValid());
-        const QString path = m_dir.filePath(name);
+        QString path = m_dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
@@ -294,7 +294,7 @@ TEST_P(HandshakeTest, BoxesAreHandedOverOneByOne) {
     QStringList args{QStringLiteral("--porta-tcp"), QStringLiteral("0")};
     if (!c.map.isEmpty()) {
         const QString map = writeFile(QStringLiteral("linha.tags"), c.map);
-        ::setenv("WTCLIENT_TAGS", map.toLocal8Bit().constData(), 1);
+        qputenv("WTCLIENT_TAGS", map.toLocal8Bit());
         args << QStringLiteral("--mapa") << map;
     }
     args << QStringLiteral("--roteiro") << writeFile(QStringLiteral("caixas.txt"), c.script) << c.options;
@@ -401,6 +401,7 @@ TEST_F(ControladorTest, CallsFromManyThreadsAtOnce) {
     std::atomic<int> failures{0};
     std::vector<std::string> errors(8);
     std::vector<std::thread> threads;
+    threads.reserve(7);
     // Threads sharing one connection, each on its own register.
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {

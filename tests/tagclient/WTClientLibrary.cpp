@@ -23,7 +23,7 @@ const WTClientLibrary* WTClientLibrary::load(std::string& error) {
     std::call_once(once, [] {
         void* handle = dlopen(KORVA_WTCLIENT_PATH, RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
-            loadError = dlerror();
+            loadError = dlerror();  // NOLINT(concurrency-mt-unsafe): inside call_once
             return;
         }
         WTClientLibrary& l = library;

@@ -29,17 +29,24 @@ using Clock = std::chrono::steady_clock;
 // Bound for a call that must fail: reaching it means a hang, not slowness.
 constexpr auto kEndsWithin = std::chrono::seconds(10);
 
-/// A port nobody listens on: bound, read and released.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+/// A socket bound to a free loopback port; its port, or 0.
+int bindLoopback(int fd) {
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
     return ntohs(address.sin_port);
+}
+
+/// A port nobody listens on: bound, read and released.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int port = bindLoopback(fd);
+    ::close(fd);
+    return port;
 }
 
 /// A controller that accepts connections and reads requests but never answers. It records the
@@ -48,14 +55,8 @@ class SilentController {
 public:
     SilentController() {
         m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(m_listener, 8);
-        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
-        m_port = ntohs(address.sin_port);
+        m_port = bindLoopback(m_listener);
+        if (::listen(m_listener, 8) != 0) m_port = 0;
         m_thread = std::thread([this] { serve(); });
     }
     ~SilentController() {
@@ -67,7 +68,7 @@ public:
     SilentController(const SilentController&) = delete;
     SilentController& operator=(const SilentController&) = delete;
 
-    int port() const { return m_port; }
+    int port() const { return m_port; }  ///< 0 when the socket could not listen
     std::vector<int> units() {
         std::lock_guard lock(m_mutex);
         return m_units;
@@ -107,12 +108,12 @@ private:
 class WTClientTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ::unsetenv("WTCLIENT_TAGS");
+        qunsetenv("WTCLIENT_TAGS");
         std::string error;
         wt = WTClientLibrary::load(error);
         ASSERT_NE(wt, nullptr) << error;
     }
-    void TearDown() override { ::unsetenv("WTCLIENT_TAGS"); }
+    void TearDown() override { qunsetenv("WTCLIENT_TAGS"); }
 
     std::string server(int port) const { return "127.0.0.1:" + std::to_string(port); }
 
@@ -308,7 +309,7 @@ TEST_F(WTClientTest, TagMapIsListedAndBadMapsRefuseTheConnection) {
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(content);
         file.close();
-        ::setenv("WTCLIENT_TAGS", path.toLocal8Bit().constData(), 1);
+        qputenv("WTCLIENT_TAGS", path.toLocal8Bit());
         return wt->ConnectOPC("", server(controller.port()).c_str(), 1);
     };
 
@@ -348,7 +349,7 @@ TEST_F(WTClientTest, TagMapIsListedAndBadMapsRefuseTheConnection) {
         EXPECT_EQ(connectWithMap(c.content), -1) << c.content.constData();
         EXPECT_NE(wt->lastError().find(c.error), std::string::npos) << c.content.constData() << wt->lastError();
     }
-    ::setenv("WTCLIENT_TAGS", dir.filePath(QStringLiteral("none.tags")).toLocal8Bit().constData(), 1);
+    qputenv("WTCLIENT_TAGS", dir.filePath(QStringLiteral("none.tags")).toLocal8Bit());
     EXPECT_EQ(wt->ConnectOPC("", server(controller.port()).c_str(), 1), -1);
     EXPECT_NE(wt->lastError().find("none.tags"), std::string::npos) << wt->lastError();
 }

@@ -52,15 +52,17 @@ public:
         ::sigaction(SIGTERM, &action, &m_oldTerm);
         ::sigaction(SIGINT, &action, &m_oldInt);
         // A client gone while we answer must not kill the controller.
-        ::signal(SIGPIPE, SIG_IGN);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigaction(SIGPIPE, &ignore, nullptr);
         sigset_t blocked;
         sigemptyset(&blocked);
         sigaddset(&blocked, SIGTERM);
         sigaddset(&blocked, SIGINT);
-        ::sigprocmask(SIG_BLOCK, &blocked, &m_waitMask);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &m_waitMask);
     }
     ~StopSignals() {
-        ::sigprocmask(SIG_SETMASK, &m_waitMask, nullptr);
+        ::pthread_sigmask(SIG_SETMASK, &m_waitMask, nullptr);
         ::sigaction(SIGTERM, &m_oldTerm, nullptr);
         ::sigaction(SIGINT, &m_oldInt, nullptr);
     }
@@ -184,7 +186,7 @@ int Controlador::run(int port) {
         }
         const int ready = ::pselect(highest + 1, &readable, nullptr, nullptr, timeout, stopSignals.waitMask());
         if (ready < 0 && errno != EINTR) {
-            std::fprintf(stderr, "controlador: select: %s\n", std::strerror(errno));
+            std::fprintf(stderr, "controlador: select: %s\n", modbus_strerror(errno));
             break;
         }
         if (ready > 0 && FD_ISSET(server, &readable)) {
