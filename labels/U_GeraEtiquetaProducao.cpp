@@ -32,6 +32,19 @@ std::mutex& SecaoCriticaEtiquetas() {
     return secao;
 }
 
+void CancelarLoteNaoImpresso(const QString& banco, double idLoteEntrada, const QString& motivo) {
+    // The package variables hold for this statement's transaction only, so no other statement on
+    // the shared connection ever runs with them set.
+    db::Query q(banco);
+    q.setSql({QStringLiteral("with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true),"),
+              QStringLiteral("                  set_config('pkg_lote_entrada.v_motivo_nao_impressao', :motivo, true))"),
+              QStringLiteral("delete from korva_pcp.lote_entrada"),
+              QStringLiteral(" where id_lote_entrada = :id_lote_entrada and exists (select 1 from v)")});
+    q.paramByName(QStringLiteral("motivo")).setText(motivo);
+    q.paramByName(QStringLiteral("id_lote_entrada")).setReal(idLoteEntrada);
+    q.execSql();
+}
+
 std::unique_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta& etiqueta, bool etqInterna) {
     std::unique_ptr<TGeraEtiquetaTesteira> job(new TGeraEtiquetaTesteira(etiqueta, etqInterna));
     job->start();
@@ -72,14 +85,14 @@ void TGeraEtiquetaTesteira::IniciarProcesso() {
     etiqueta.iteracaoEtiquetas = 0;
     if (etiqueta.qtdEtiquetas <= 0) etiqueta.qtdEtiquetas = 1;
     const int total = etiqueta.qtdEtiquetas;
-    atualizarJanela([this, total] {
+    if (etiqueta.BarraStatus) atualizarJanela([this, total] {
         if (QObject* barra = etiqueta.BarraStatus) {
             QMetaObject::invokeMethod(barra, "clearMessage");
             QMetaObject::invokeMethod(barra, "showMessage",
                                       Q_ARG(QString, QStringLiteral("Etiquetas : 1 de %1").arg(total)));
         }
     });
-    atualizarJanela([this, total] {
+    if (etiqueta.BarraProgressao) atualizarJanela([this, total] {
         if (QObject* gauge = etiqueta.BarraProgressao) {
             gauge->setProperty("maximum", total);
             gauge->setProperty("value", 0);
@@ -118,17 +131,17 @@ void TGeraEtiquetaTesteira::Execute() {
         etiqueta.retornoValidacaoTesteira = validouEtq;
         const int iteracao = etiqueta.iteracaoEtiquetas;
         const int total = etiqueta.qtdEtiquetas;
-        atualizarJanela([this] {
+        if (etiqueta.BarraProgressao) atualizarJanela([this] {
             if (QObject* gauge = etiqueta.BarraProgressao) gauge->setProperty("value", gauge->property("value").toInt() + 1);
         });
-        atualizarJanela([this, iteracao, total] {
+        if (etiqueta.BarraStatus) atualizarJanela([this, iteracao, total] {
             if (QObject* barra = etiqueta.BarraStatus) {
                 QMetaObject::invokeMethod(barra, "showMessage",
                                           Q_ARG(QString, QStringLiteral("Etiquetas Impressas: %1 de %2").arg(iteracao).arg(total)));
             }
         });
-        atualizarJanela([this] { reabrir(etiqueta.Q_Rastreabilidade); });
-        atualizarJanela([this] { reabrir(etiqueta.Q_Resumo); });
+        if (etiqueta.Q_Rastreabilidade) atualizarJanela([this] { reabrir(etiqueta.Q_Rastreabilidade); });
+        if (etiqueta.Q_Resumo) atualizarJanela([this] { reabrir(etiqueta.Q_Resumo); });
         if (etiqueta.Q_BuscaPallet) {
             bool falhou = false;
             atualizarJanela([this, &falhou] {
@@ -141,7 +154,7 @@ void TGeraEtiquetaTesteira::Execute() {
             });
             if (falhou) MostrarMensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20);
         }
-        atualizarJanela([this] {
+        if (etiqueta.Q_SaldoProducao) atualizarJanela([this] {
             db::Query* saldo = etiqueta.Q_SaldoProducao;
             if (!saldo) return;
             const QString produto = saldo->isActive() && !saldo->eof()
@@ -156,14 +169,14 @@ void TGeraEtiquetaTesteira::Execute() {
             if (saldo->isEmpty()) saldo->close();
         });
         if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
-            atualizarJanela([this] {
+            if (etiqueta.pnlConfirmaPesagem) atualizarJanela([this] {
                 if (QObject* painel = etiqueta.pnlConfirmaPesagem) {
                     painel->setProperty("visible", true);
                     QMetaObject::invokeMethod(painel, "repaint");
                 }
             });
             QThread::msleep(800);
-            atualizarJanela([this] {
+            if (etiqueta.pnlConfirmaPesagem) atualizarJanela([this] {
                 if (QObject* painel = etiqueta.pnlConfirmaPesagem) painel->setProperty("visible", false);
             });
         } else {
@@ -172,6 +185,8 @@ void TGeraEtiquetaTesteira::Execute() {
     }
 }
 
+// Each update runs only for a reference the requester gave: a request without window objects
+// never waits for the window thread.
 void TGeraEtiquetaTesteira::atualizarJanela(const std::function<void()>& passo) {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
@@ -207,18 +222,7 @@ void TGeraEtiquetaTesteira::CancelarLoteEntrada(const QString& motivo) {
         q.paramByName(QStringLiteral("id_lote_entrada")).setReal(lote);
         q.execSql();
     }
-    if (etiqueta.geraLoteEntrada) {
-        // The package variables hold for this statement's transaction only, so no other statement
-        // on the shared connection ever runs with them set.
-        db::Query q(dataBaseNameThread);
-        q.setSql({QStringLiteral("with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true),"),
-                  QStringLiteral("                  set_config('pkg_lote_entrada.v_motivo_nao_impressao', :motivo, true))"),
-                  QStringLiteral("delete from korva_pcp.lote_entrada"),
-                  QStringLiteral(" where id_lote_entrada = :id_lote_entrada and exists (select 1 from v)")});
-        q.paramByName(QStringLiteral("motivo")).setText(motivo);
-        q.paramByName(QStringLiteral("id_lote_entrada")).setReal(lote);
-        q.execSql();
-    }
+    if (etiqueta.geraLoteEntrada) CancelarLoteNaoImpresso(dataBaseNameThread, lote, motivo);
     if (etiqueta.reprocessamento == 1) {
         db::Query q(dataBaseNameThread);
         q.setSql({QStringLiteral("with l as (update korva_pcp.lote_entrada set reprocessamento = 0, cancelado = 0"),

@@ -13,6 +13,10 @@
 /// process ends.
 std::mutex& SecaoCriticaEtiquetas();
 
+/// Deletes the lot of a box whose label was not printed, with the reason, through the package
+/// variables that let the deletion through for this one statement.
+void CancelarLoteNaoImpresso(const QString& banco, double idLoteEntrada, const QString& motivo);
+
 /// One label job: numbers, prints and reports the labels of one request on a thread of its own.
 /// The requester owns the job: it polls processoTerminado() and then frees it.
 class TGeraEtiquetaTesteira : public QThread {

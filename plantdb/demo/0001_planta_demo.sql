@@ -2,11 +2,14 @@
 -- around the day the demo is installed, pre-labels for long runs and the demo workstation's scale,
 -- reader and printer. Never applied to a production database.
 
+-- The role belongs to the whole cluster: another database may be creating it at this moment.
 DO $$
 BEGIN
     IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'operador') THEN
         CREATE ROLE operador LOGIN IN ROLE korva_user;
     END IF;
+EXCEPTION WHEN duplicate_object OR unique_violation THEN
+    NULL;
 END
 $$;
 

@@ -1,0 +1,172 @@
+// The label job with real threads against the virtual printer: the global label lock, the
+// numbering of copies, termination, and the messages of a missing or unsupported layout.
+#include <mutex>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSet>
+#include <QThread>
+
+#include "DbTest.h"
+#include "ImpressoraVirtual.h"
+#include "MessageRecorder.h"
+#include "labels/U_GeraEtiquetaProducao.h"
+#include "platform/db/Query.h"
+
+namespace {
+
+void aguardar(TGeraEtiquetaTesteira& job) {
+    QElapsedTimer t;
+    t.start();
+    // The job shows its messages through the window thread: serve it while waiting.
+    while (!job.processoTerminado() && t.elapsed() < kGuardaMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+    job.wait();
+}
+
+class LabelJobTest : public DbTest {
+protected:
+    static void SetUpTestSuite() {
+        DbTest::SetUpTestSuite();
+        plant().exec(
+            "insert into korva_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql, layout_etiqueta) values "
+            "(1, 'Caixa', 1, 1, 'select :NUMERO_CAIXA as CAIXA from dual', '^XA^FD<<CAIXA>>^FS^XZ'),"
+            "(2, 'Registros', 1, 0, 'select 1 as UM from dual', null)");
+    }
+    void SetUp() override { MessageRecorder::instance().clear(); }
+
+    TEtiqueta pedido(const QString& prefixo, int copias, const QString& numero, bool spool = false) {
+        TEtiqueta e;
+        e.imprimeTesteira = true;
+        e.qtdEtiquetas = copias;
+        e.numeroCaixa = numero;
+        e.idLayoutImpressao = 1;
+        e.portaImpressora = impressora.endereco();
+        e.usaSpoolImpressora = spool;
+        e.sqlFixaImpressao = QStringLiteral("select '%1' || :NUMERO_CAIXA as CAIXA from dual").arg(prefixo);
+        return e;
+    }
+
+    static QStringList caixas(const QList<QByteArray>& etiquetas) {
+        QStringList saida;
+        for (const QByteArray& e : etiquetas) saida << QString::fromUtf8(e).section("^FD", 1).section("^FS", 0, 0);
+        return saida;
+    }
+
+    ImpressoraVirtual impressora;
+};
+
+TEST_F(LabelJobTest, PortJobsNeverInterleaveAndSpoolJobsTakeNoLock) {
+    ASSERT_TRUE(impressora.erro().isEmpty()) << impressora.erro().toStdString();
+    auto a = TGeraEtiquetaTesteira::CriarEtq(pedido("A", 3, "A1"), false);
+    // Let the first job take the lock before the others exist.
+    const QList<QByteArray> primeira = impressora.etiquetas(1);
+    auto b = TGeraEtiquetaTesteira::CriarEtq(pedido("B", 1, "B1"), false);
+    auto c = TGeraEtiquetaTesteira::CriarEtq(pedido("C", 1, "C1", true), false);
+    aguardar(*a);
+    aguardar(*b);
+    aguardar(*c);
+    const QStringList ordem = caixas(primeira + impressora.etiquetas(4));
+    ASSERT_EQ(ordem.size(), 5) << ordem.join(' ').toStdString();
+    QStringList daA;
+    for (const QString& x : ordem) {
+        if (x.startsWith('A')) daA << x;
+    }
+    ASSERT_EQ(daA.size(), 3);
+    // B's label comes after every one of A's; C's spool job printed while A held the lock.
+    EXPECT_EQ(ordem.last(), QStringLiteral("BB1")) << ordem.join(' ').toStdString();
+    EXPECT_LT(ordem.indexOf("CC1"), ordem.indexOf(daA.last())) << ordem.join(' ').toStdString();
+    // The first copy keeps the requester's number; the others get new ones.
+    EXPECT_EQ(daA.first(), QStringLiteral("AA1"));
+    EXPECT_NE(daA[1], daA[2]);
+    EXPECT_TRUE(std::unique_lock<std::mutex>(SecaoCriticaEtiquetas(), std::try_to_lock).owns_lock());
+}
+
+TEST_F(LabelJobTest, NumberingOfCopies) {
+    struct Case {
+        int copias;
+        QString numero;
+        int etiquetas;
+        bool primeiraMantida;
+        bool todasIsentas;
+    };
+    for (const Case& c : {Case{3, "", 3, false, false}, Case{3, "N-1", 3, true, false}, Case{2, "isento", 2, false, true},
+                          Case{0, "Z-9", 1, true, false}}) {
+        auto job = TGeraEtiquetaTesteira::CriarEtq(pedido("", c.copias, c.numero), false);
+        aguardar(*job);
+        const QStringList numeros = caixas(impressora.etiquetas(c.etiquetas));
+        ASSERT_EQ(numeros.size(), c.etiquetas) << c.numero.toStdString();
+        EXPECT_EQ(QSet<QString>(numeros.begin(), numeros.end()).size(), c.todasIsentas ? 1 : c.etiquetas)
+            << numeros.join(' ').toStdString();
+        if (c.primeiraMantida) {
+            EXPECT_EQ(numeros.first(), c.numero);
+        }
+        if (c.todasIsentas) {
+            EXPECT_EQ(numeros.first(), QStringLiteral("isento"));
+        }
+        if (!c.numero.isEmpty() && !c.todasIsentas) {
+            for (int i = 1; i < numeros.size(); ++i) EXPECT_NE(numeros[i], c.numero);
+        }
+        EXPECT_TRUE(job->etiquetaFoiImpressa());
+    }
+}
+
+TEST_F(LabelJobTest, TerminationStopsBeforeTheNextLabelAndReleasesTheLock) {
+    auto job = TGeraEtiquetaTesteira::CriarEtq(pedido("T", 5, "T1"), false);
+    ASSERT_EQ(impressora.etiquetas(1).size(), 1);
+    job->requestInterruption();
+    aguardar(*job);
+    EXPECT_TRUE(job->processoTerminado());
+    EXPECT_LT(impressora.etiquetasJaGravadas().size() + 1, 5);
+    EXPECT_TRUE(std::unique_lock<std::mutex>(SecaoCriticaEtiquetas(), std::try_to_lock).owns_lock());
+}
+
+TEST_F(LabelJobTest, MissingAndUnsupportedLayouts) {
+    TEtiqueta semLayout = pedido("", 2, "X1");
+    semLayout.idLayoutImpressao = 999;
+    auto job = TGeraEtiquetaTesteira::CriarEtq(semLayout, false);
+    aguardar(*job);
+    EXPECT_EQ(MessageRecorder::instance().texts(), QStringList{QString::fromUtf8("Verifique a existência do Layout Informado(999)!")});
+    EXPECT_EQ(MessageRecorder::instance().messages().front().fontSize, 20);
+    EXPECT_TRUE(MessageRecorder::instance().messages().front().errorSound);
+    EXPECT_FALSE(job->etiquetaFoiImpressa());
+
+    MessageRecorder::instance().clear();
+    TEtiqueta registros = pedido("", 1, "X2");
+    registros.idLayoutImpressao = 2;
+    registros.sqlFixaImpressao.clear();
+    job = TGeraEtiquetaTesteira::CriarEtq(registros, false);
+    aguardar(*job);
+    EXPECT_FALSE(job->etiquetaFoiImpressa());
+    ASSERT_EQ(MessageRecorder::instance().texts().size(), 1);
+    EXPECT_TRUE(MessageRecorder::instance().texts().first().startsWith(QString::fromUtf8("O Layout Informado(2)")));
+
+    // A secondary layout of 0 prints nothing more; one that is missing aborts after the primary.
+    MessageRecorder::instance().clear();
+    TEtiqueta secundaria = pedido("S", 1, "S1");
+    secundaria.idLayoutImpressaoSecundaria = 0.5;
+    job = TGeraEtiquetaTesteira::CriarEtq(secundaria, false);
+    aguardar(*job);
+    EXPECT_TRUE(job->etiquetaFoiImpressa());
+    EXPECT_EQ(caixas(impressora.etiquetas(1)), QStringList{"SS1"});
+    EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
+}
+
+TEST_F(LabelJobTest, CancellingAnUnprintedLot) {
+    plant().exec("insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa) values (55, '00000055')");
+    CancelarLoteNaoImpresso(QStringLiteral("Data_Base"), 55, QStringLiteral("04-Falha na impressão"));
+    EXPECT_EQ(plant().scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 0);
+    EXPECT_EQ(plant().column("select motivo from korva_pcp.lote_entrada_cancelado"),
+              QStringList{QString::fromUtf8("04-Falha na impressão")});
+    // The variables held for that statement only: a plain deletion is refused again.
+    plant().exec("insert into korva_pcp.lote_entrada (id_lote_entrada) values (56)");
+    db::Query q;
+    q.setSql("delete from korva_pcp.lote_entrada where id_lote_entrada = 56");
+    EXPECT_THROW(q.execSql(), std::exception);
+}
+
+}  // namespace
