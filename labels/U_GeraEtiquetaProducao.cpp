@@ -17,7 +17,9 @@ namespace {
 /// Leaves the job at once: the remaining labels are not produced.
 struct AbortarJob {};
 
-QString identificador(double id) { return DoubleParaTexto(id); }
+QString identificador(double id) {
+    return DoubleParaTexto(id);
+}
 
 void reabrir(db::Query* q) {
     if (!q) return;
@@ -61,7 +63,8 @@ TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta& pedido, bool etqIn
         etiqueta.atualizarQuantidadeEtiquetasInternasImpressas = false;
         etiqueta.etiquetaInterna = false;
     }
-    dataBaseNameThread = etiqueta.dataBaseName.trimmed().isEmpty() ? QStringLiteral("data_base") : etiqueta.dataBaseName.trimmed();
+    dataBaseNameThread =
+        etiqueta.dataBaseName.trimmed().isEmpty() ? QStringLiteral("data_base") : etiqueta.dataBaseName.trimmed();
 }
 
 TGeraEtiquetaTesteira::~TGeraEtiquetaTesteira() {
@@ -85,19 +88,21 @@ void TGeraEtiquetaTesteira::IniciarProcesso() {
     etiqueta.iteracaoEtiquetas = 0;
     if (etiqueta.qtdEtiquetas <= 0) etiqueta.qtdEtiquetas = 1;
     const int total = etiqueta.qtdEtiquetas;
-    if (etiqueta.BarraStatus) atualizarJanela([this, total] {
-        if (QObject* barra = etiqueta.BarraStatus) {
-            QMetaObject::invokeMethod(barra, "clearMessage");
-            QMetaObject::invokeMethod(barra, "showMessage",
-                                      Q_ARG(QString, QStringLiteral("Etiquetas : 1 de %1").arg(total)));
-        }
-    });
-    if (etiqueta.BarraProgressao) atualizarJanela([this, total] {
-        if (QObject* gauge = etiqueta.BarraProgressao) {
-            gauge->setProperty("maximum", total);
-            gauge->setProperty("value", 0);
-        }
-    });
+    if (etiqueta.BarraStatus)
+        atualizarJanela([this, total] {
+            if (QObject* barra = etiqueta.BarraStatus) {
+                QMetaObject::invokeMethod(barra, "clearMessage");
+                QMetaObject::invokeMethod(barra, "showMessage",
+                                          Q_ARG(QString, QStringLiteral("Etiquetas : 1 de %1").arg(total)));
+            }
+        });
+    if (etiqueta.BarraProgressao)
+        atualizarJanela([this, total] {
+            if (QObject* gauge = etiqueta.BarraProgressao) {
+                gauge->setProperty("maximum", total);
+                gauge->setProperty("value", 0);
+            }
+        });
 }
 
 void TGeraEtiquetaTesteira::Execute() {
@@ -131,15 +136,19 @@ void TGeraEtiquetaTesteira::Execute() {
         etiqueta.retornoValidacaoTesteira = validouEtq;
         const int iteracao = etiqueta.iteracaoEtiquetas;
         const int total = etiqueta.qtdEtiquetas;
-        if (etiqueta.BarraProgressao) atualizarJanela([this] {
-            if (QObject* gauge = etiqueta.BarraProgressao) gauge->setProperty("value", gauge->property("value").toInt() + 1);
-        });
-        if (etiqueta.BarraStatus) atualizarJanela([this, iteracao, total] {
-            if (QObject* barra = etiqueta.BarraStatus) {
-                QMetaObject::invokeMethod(barra, "showMessage",
-                                          Q_ARG(QString, QStringLiteral("Etiquetas Impressas: %1 de %2").arg(iteracao).arg(total)));
-            }
-        });
+        if (etiqueta.BarraProgressao)
+            atualizarJanela([this] {
+                if (QObject* gauge = etiqueta.BarraProgressao)
+                    gauge->setProperty("value", gauge->property("value").toInt() + 1);
+            });
+        if (etiqueta.BarraStatus)
+            atualizarJanela([this, iteracao, total] {
+                if (QObject* barra = etiqueta.BarraStatus) {
+                    QMetaObject::invokeMethod(
+                        barra, "showMessage",
+                        Q_ARG(QString, QStringLiteral("Etiquetas Impressas: %1 de %2").arg(iteracao).arg(total)));
+                }
+            });
         if (etiqueta.Q_Rastreabilidade) atualizarJanela([this] { reabrir(etiqueta.Q_Rastreabilidade); });
         if (etiqueta.Q_Resumo) atualizarJanela([this] { reabrir(etiqueta.Q_Resumo); });
         if (etiqueta.Q_BuscaPallet) {
@@ -154,31 +163,34 @@ void TGeraEtiquetaTesteira::Execute() {
             });
             if (falhou) MostrarMensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20);
         }
-        if (etiqueta.Q_SaldoProducao) atualizarJanela([this] {
-            db::Query* saldo = etiqueta.Q_SaldoProducao;
-            if (!saldo) return;
-            const QString produto = saldo->isActive() && !saldo->eof()
-                                        ? saldo->fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString()
-                                        : QString();
-            reabrir(saldo);
-            if (!produto.isEmpty()) {
-                for (saldo->first(); !saldo->eof(); saldo->next()) {
-                    if (saldo->fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString() == produto) break;
+        if (etiqueta.Q_SaldoProducao)
+            atualizarJanela([this] {
+                db::Query* saldo = etiqueta.Q_SaldoProducao;
+                if (!saldo) return;
+                const QString produto = saldo->isActive() && !saldo->eof()
+                                            ? saldo->fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString()
+                                            : QString();
+                reabrir(saldo);
+                if (!produto.isEmpty()) {
+                    for (saldo->first(); !saldo->eof(); saldo->next()) {
+                        if (saldo->fieldByName(QStringLiteral("CODIGO_PRODUTO")).asString() == produto) break;
+                    }
                 }
-            }
-            if (saldo->isEmpty()) saldo->close();
-        });
+                if (saldo->isEmpty()) saldo->close();
+            });
         if (validouEtq && (etiquetaImpressa || !etiqueta.imprimeTesteira)) {
-            if (etiqueta.pnlConfirmaPesagem) atualizarJanela([this] {
-                if (QObject* painel = etiqueta.pnlConfirmaPesagem) {
-                    painel->setProperty("visible", true);
-                    QMetaObject::invokeMethod(painel, "repaint");
-                }
-            });
+            if (etiqueta.pnlConfirmaPesagem)
+                atualizarJanela([this] {
+                    if (QObject* painel = etiqueta.pnlConfirmaPesagem) {
+                        painel->setProperty("visible", true);
+                        QMetaObject::invokeMethod(painel, "repaint");
+                    }
+                });
             QThread::msleep(800);
-            if (etiqueta.pnlConfirmaPesagem) atualizarJanela([this] {
-                if (QObject* painel = etiqueta.pnlConfirmaPesagem) painel->setProperty("visible", false);
-            });
+            if (etiqueta.pnlConfirmaPesagem)
+                atualizarJanela([this] {
+                    if (QObject* painel = etiqueta.pnlConfirmaPesagem) painel->setProperty("visible", false);
+                });
         } else {
             etiqueta.retornoValidacaoTesteira = etiquetaImpressa;
         }
@@ -209,7 +221,8 @@ void TGeraEtiquetaTesteira::MostrarMensagem(const QString& texto, int tamanhoFon
 
 QString TGeraEtiquetaTesteira::NumerarCaixa() {
     QString fabrica;
-    if (CodigoFabricaLinha(dataBaseNameThread, etiqueta.idLinhaProducao, fabrica)) etiqueta.codigoFabricaCodBar = fabrica;
+    if (CodigoFabricaLinha(dataBaseNameThread, etiqueta.idLinhaProducao, fabrica))
+        etiqueta.codigoFabricaCodBar = fabrica;
     return NovoNumeroCaixa(dataBaseNameThread, etiqueta.idLinhaProducao, etiqueta.codigoFabricaCodBar);
 }
 
@@ -217,8 +230,9 @@ void TGeraEtiquetaTesteira::CancelarLoteEntrada(const QString& motivo) {
     const double lote = etiqueta.idLoteEntradaGerado.toDouble();
     if (etiqueta.atualizaPrateleira) {
         db::Query q(dataBaseNameThread);
-        q.setSql(QStringLiteral("update korva_pcp.item_prateleira set id_lote_entrada = null "
-                                "where id_lote_entrada = :id_lote_entrada"));
+        q.setSql(
+            QStringLiteral("update korva_pcp.item_prateleira set id_lote_entrada = null "
+                           "where id_lote_entrada = :id_lote_entrada"));
         q.paramByName(QStringLiteral("id_lote_entrada")).setReal(lote);
         q.execSql();
     }
@@ -231,8 +245,10 @@ void TGeraEtiquetaTesteira::CancelarLoteEntrada(const QString& motivo) {
                   QStringLiteral(" where id_conta_corrente_lote = (select max(c.id_conta_corrente_lote)"),
                   QStringLiteral("                                   from korva_pcp.conta_corrente_lote c"),
                   QStringLiteral("                                  where c.id_lote_entrada = :id_lote_entrada"),
-                  QStringLiteral("                                    and c.data_criacao >= date_trunc('day', korva.sysdate())"),
-                  QStringLiteral("                                    and c.data_criacao < date_trunc('day', korva.sysdate()) + interval '1 day')")});
+                  QStringLiteral(
+                      "                                    and c.data_criacao >= date_trunc('day', korva.sysdate())"),
+                  QStringLiteral("                                    and c.data_criacao < date_trunc('day', "
+                                 "korva.sysdate()) + interval '1 day')")});
         q.paramByName(QStringLiteral("id_lote_entrada")).setReal(etiqueta.idLoteAnteriorRep.toDouble());
         q.execSql();
     }

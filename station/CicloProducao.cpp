@@ -11,7 +11,9 @@
 namespace {
 
 // 1-based slice of a text, as the frame's positions are written.
-QString posicoes(const QString& texto, int inicio, int fim) { return texto.mid(inicio - 1, fim - inicio + 1); }
+QString posicoes(const QString& texto, int inicio, int fim) {
+    return texto.mid(inicio - 1, fim - inicio + 1);
+}
 
 // A text of digits read as a number and written back as plain text; empty when it is no number.
 QString numeroSimples(const QString& texto) {
@@ -40,8 +42,9 @@ QString TThreadLeitura::MensagensErro(int codigo) {
         {14, "ERROR_0014: Linha de produção não está ativa ou não pertence a linha automática"},
         {15, "ERROR_0015: Utilização de peso padrão fora do limite mínimo e máximo permitidos"},
         {16, "ERROR_0016: Item já concluído!"},
-        {17, "ERROR_0017: Quantidade de peça informada ultrapassou a quantidade restante possível em relação a "
-             "matéria prima que entrou na produção!"},
+        {17,
+         "ERROR_0017: Quantidade de peça informada ultrapassou a quantidade restante possível em relação a "
+         "matéria prima que entrou na produção!"},
         {18, "ERROR_0018: Coleta de amostra não realizada!"},
         {19, "ERROR_0019: Layout de etiqueta com diferença no tamanho de caracteres permitidos."},
         {20, "ERROR_0020: Caixa selecionada para amostra."},
@@ -74,8 +77,12 @@ void TThreadLeitura::naJanelaAguardando(const std::function<void()>& passo) {
 }
 
 void TThreadLeitura::Sincronizar() {
-    if (vEsteira == u"Asuan") return;
-    const QString texto = vEsteira == u"Aplipack" ? QStringLiteral("Executando Processo...") : QStringLiteral("Lendo Peso...");
+    if (vEsteira == u"Asuan") {
+        escreverProntoNaJanela(QStringLiteral("0"));
+        return;
+    }
+    const QString texto =
+        vEsteira == u"Aplipack" ? QStringLiteral("Executando Processo...") : QStringLiteral("Lendo Peso...");
     naJanela([texto](IJanelaEstacao& j) { j.AlterarProgresso(texto); });
 }
 
@@ -116,13 +123,14 @@ QString TThreadLeitura::LeituraGenerica(const QString& vString) {
         return DoubleParaTexto(Peso_Gravar);
     } catch (const std::exception& e) {
         ui::showMessage({ui::MessageKind::Error, QStringLiteral("Erro"),
-                         QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") + QString::fromUtf8(e.what()), false,
-                         ui::Ok});
+                         QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") + QString::fromUtf8(e.what()),
+                         false, ui::Ok});
         return QString();
     }
 }
 
 QString TThreadLeitura::ObterRetorno() {
+    if (vEsteira == u"Asuan") return ObterRetornoAsuan();
     if (vEsteira == u"Aplipack") {
         naJanela([](IJanelaEstacao& j) { j.Monitoragem(QStringLiteral("Aplipack")); });
         QString mensagem;
@@ -193,7 +201,8 @@ QString TThreadLeitura::ObterRetorno() {
             if (caixa.isEmpty() || caixa == u"0000000000") vERRO = MensagensErro(1);
             if (vERRO.isEmpty()) {
                 db::Query pre;
-                pre.setSql({QStringLiteral("select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra"),
+                pre.setSql({QStringLiteral(
+                                "select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra"),
                             QStringLiteral("  from KORVA_PCP.PRE_ETIQUETA pe"),
                             QStringLiteral(" where pe.id_pre_etiqueta = :id_pre_etiqueta")});
                 pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(TextoParaNumero(caixa, 0));
@@ -294,10 +303,11 @@ void TThreadLeitura::Execute() {
     }
 }
 
-double TThreadLeitura::gravarProducaoAutomatica(const QString& mensagem, bool linhaNulaQuandoZero, bool semPreEtiqueta) {
+double TThreadLeitura::gravarProducaoAutomatica(const QString& mensagem, bool linhaNulaQuandoZero,
+                                                bool semPreEtiqueta) {
     db::Query sequencia;
-    sequencia.setSql(QStringLiteral(
-        "select nextval('korva_pcp.sq_producao_automatica') as id_producao_automatica from dual"));
+    sequencia.setSql(
+        QStringLiteral("select nextval('korva_pcp.sq_producao_automatica') as id_producao_automatica from dual"));
     sequencia.open();
     const double id = sequencia.fieldByName(QStringLiteral("id_producao_automatica")).asFloat();
 
@@ -370,8 +380,7 @@ void TThreadLeitura::VerificarCaixa() {
     // 4. Pre-label exists.
     db::Query pre;
     pre.setSql({QStringLiteral("select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra,"),
-                QStringLiteral("       l.codigo_empresa"),
-                QStringLiteral("  from KORVA_PCP.PRE_ETIQUETA pe"),
+                QStringLiteral("       l.codigo_empresa"), QStringLiteral("  from KORVA_PCP.PRE_ETIQUETA pe"),
                 QStringLiteral("  join KORVA_PCP.LINHA_PRODUCAO l on l.id_linha_producao = pe.id_linha_producao"),
                 QStringLiteral(" where pe.id_pre_etiqueta = :id_pre_etiqueta")});
     pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(numeroPre);
@@ -446,7 +455,9 @@ void TThreadLeitura::VerificarCaixa() {
     }
     // 12. Product and order.
     CarregarProduto(FCodigoProduto);
-    if (almoxarifadoDaOrdem) codigo_almoxarifado = consulta(QStringLiteral("Q_OrdemProducao")).fieldByName(QStringLiteral("codigo_almoxarifado")).asFloat();
+    if (almoxarifadoDaOrdem)
+        codigo_almoxarifado =
+            consulta(QStringLiteral("Q_OrdemProducao")).fieldByName(QStringLiteral("codigo_almoxarifado")).asFloat();
     if (!vERRO.isEmpty()) return;
     // 13, 14. Pieces within the item's bounds.
     const double pecas = TextoParaNumero(FPecas, 0);
@@ -489,7 +500,8 @@ void TThreadLeitura::VerificarCaixa() {
         db::Query& validar = consulta(QStringLiteral("Q_ValidarEtiqueta"));
         validar.close();
         validar.paramByName(QStringLiteral("CODIGO_PRODUTO")).setText(FCodigoProduto.trimmed());
-        validar.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP")).setReal(detalhes.fieldByName(QStringLiteral("id_item_tabela_pcp")).asFloat());
+        validar.paramByName(QStringLiteral("ID_ITEM_TABELA_PCP"))
+            .setReal(detalhes.fieldByName(QStringLiteral("id_item_tabela_pcp")).asFloat());
         validar.open();
         if (pecas > validar.fieldByName(QStringLiteral("QUANTIDADE_PC_RESTANTE")).asFloat()) {
             vERRO = MensagensErro(17);

@@ -30,10 +30,21 @@ TThreadLeitura::TThreadLeitura(IJanelaEstacao& janela, std::shared_ptr<TEstadoEs
     vEsteira = m_dados.linha.value(QStringLiteral("fornecedor_esteira_automat")).toString();
     vImprimiEtiquetaErro = m_dados.linha.value(QStringLiteral("imprime_etiqueta_erro")).toInt();
     CriarConsultas(consultas);
-    if (vEsteira != u"Asuan") VerificarPerifericos();
+    if (vEsteira != u"Asuan") {
+        VerificarPerifericos();
+        return;
+    }
+    try {
+        ConstruirAsuan(consultas);
+    } catch (...) {
+        desconectarTags();
+        throw;
+    }
 }
 
-TThreadLeitura::~TThreadLeitura() = default;
+TThreadLeitura::~TThreadLeitura() {
+    desconectarTags();
+}
 
 void TThreadLeitura::CriarConsultas(const TConsultasEstacao& consultas) {
     QStringList nomes = TConsultasEstacao::NomesCopiados();
@@ -48,11 +59,14 @@ void TThreadLeitura::CriarConsultas(const TConsultasEstacao& consultas) {
     }
 }
 
-void TThreadLeitura::LiberarConsultas() { m_consultas.clear(); }
+void TThreadLeitura::LiberarConsultas() {
+    m_consultas.clear();
+}
 
 db::Query& TThreadLeitura::consulta(const QString& nome) {
     auto it = m_consultas.find(nome);
-    if (it == m_consultas.end()) throw db::Error(QStringLiteral("Consulta %1 não existe na thread de leitura").arg(nome));
+    if (it == m_consultas.end())
+        throw db::Error(QStringLiteral("Consulta %1 não existe na thread de leitura").arg(nome));
     return *it->second;
 }
 
@@ -96,7 +110,8 @@ void TThreadLeitura::VerificarPerifericos() {
             QThread::msleep(300);
             QCoreApplication::processEvents();
         }
-        if (!ssServerAutomatizacao->Active()) ui::warning(QStringLiteral("Não foi possível abrir a porta de comunicação \""));
+        if (!ssServerAutomatizacao->Active())
+            ui::warning(QStringLiteral("Não foi possível abrir a porta de comunicação \""));
         return;
     }
 
@@ -112,7 +127,8 @@ void TThreadLeitura::VerificarPerifericos() {
     balanca.open();
     if (balanca.eof()) {
         ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
-                         QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."), false, ui::Ok});
+                         QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."), false,
+                         ui::Ok});
         throw ui::SilentAbort();
     }
 
@@ -128,7 +144,8 @@ void TThreadLeitura::VerificarPerifericos() {
             [estado = m_estado](const QByteArray& d) { estado->ssClientBalancaRead(d); });
 
     parametrizado = true;
-    CarregaParametrizacaoPeriferico(empresa, NomeEstacao(), int(balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger()),
+    CarregaParametrizacaoPeriferico(empresa, NomeEstacao(),
+                                    int(balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger()),
                                     parametroPeriferico);
     if (parametroPeriferico.TerminalSemPortaSerial != 0) {
         ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
@@ -155,7 +172,8 @@ void TThreadLeitura::CriaListaBalanca() {
     for (; !lista.eof(); lista.next()) {
         TParametrizacaoPeriferico copia;
         CarregaParametrizacaoPeriferico(empresa, NomeEstacao(),
-                                        int(lista.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger()), copia);
+                                        int(lista.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger()),
+                                        copia);
         if (copia.balancaComunicacao == u"S") {
             FListaDeBalanca.push_back(std::make_unique<TComPort>());
         } else if (copia.balancaComunicacao == u"I") {
@@ -185,14 +203,17 @@ void TThreadLeitura::SetarConfiguracaoBalancaGenerica() {
     objBalanca->setCaracterInicioString(p.CaracterInicio);
 }
 
-void TThreadLeitura::SetarConfiguracaoLeitor() { AbreLeitor(*ComPortLeitor, *DataPacketLeitor, parametroPeriferico); }
+void TThreadLeitura::SetarConfiguracaoLeitor() {
+    AbreLeitor(*ComPortLeitor, *DataPacketLeitor, parametroPeriferico);
+}
 
 void TThreadLeitura::SetarConfiguracaoBalanca() {
     const QString comunicacao = parametroPeriferico.balancaComunicacao;
     if (comunicacao == u"S") {
         FechaPeriferico(ssClientBalanca.get());
         db::Query& balanca = consulta(QStringLiteral("Q_Balanca"));
-        auto* porta = qobject_cast<TComPort*>(BalancaDaLista(int(balanca.fieldByName(QStringLiteral("INDICE")).asInteger())));
+        auto* porta =
+            qobject_cast<TComPort*>(BalancaDaLista(int(balanca.fieldByName(QStringLiteral("INDICE")).asInteger())));
         if (!porta) throw KorvaException(QStringLiteral("A balança padrão da estação não é uma porta serial."));
         ComPortBalanca = porta;
         DataPacketBalanca->setComPort(porta);
@@ -202,7 +223,8 @@ void TThreadLeitura::SetarConfiguracaoBalanca() {
             parametroPeriferico.CaracterFim == 0 ? QString() : QString(QChar(parametroPeriferico.CaracterFim));
         if (porta->Connected()) porta->Close();
         AbreBalanca(porta, parametroPeriferico);
-        parametroPeriferico.id_parametro_balanca_item = balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asFloat();
+        parametroPeriferico.id_parametro_balanca_item =
+            balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asFloat();
         DetectaPortaBalanca(parametroPeriferico, *porta);
     } else if (comunicacao == u"I") {
         if (ssClientBalanca->Active()) return;
@@ -233,15 +255,23 @@ bool TThreadLeitura::esperarParada(int milissegundos) {
     return m_parada.wait_for(lock, std::chrono::milliseconds(milissegundos), [this] { return Terminated(); });
 }
 
-void TThreadLeitura::DesconectarThread() { FecharPerifericos(); }
-
-void TThreadLeitura::EscreverItemTag(const QString&, int, const QString&) {}
+void TThreadLeitura::DesconectarThread() {
+    if (vEsteira == u"Asuan") {
+        desconectarTags();
+    } else {
+        FecharPerifericos();
+    }
+}
 
 void TThreadLeitura::Aguardando() {
     const QString esteira = vEsteira;
-    if (esteira == u"Asuan") return;
-    const QString texto = esteira == u"Aplipack" ? QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...")
-                                                 : QStringLiteral("ERP Disponível - Aguardando...");
+    if (esteira == u"Asuan") {
+        escreverProntoNaJanela(QStringLiteral("1"));
+        return;
+    }
+    const QString texto = esteira == u"Aplipack"
+                              ? QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...")
+                              : QStringLiteral("ERP Disponível - Aguardando...");
     naJanela([texto](IJanelaEstacao& j) { j.AlterarProgresso(texto); });
 }
 
@@ -272,7 +302,12 @@ void TThreadLeitura::run() {
     pesagemAtiva = false;
     // The peripherals live on the window thread: close them there, waiting.
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [this] { FecharPerifericos(); }, Qt::BlockingQueuedConnection);
+        QCoreApplication::instance(),
+        [this] {
+            FecharPerifericos();
+            desconectarTags();
+        },
+        Qt::BlockingQueuedConnection);
     LiberarConsultas();
     requestInterruption();
     // The end handler runs on the window thread while this thread waits for it.

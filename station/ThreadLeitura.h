@@ -8,12 +8,12 @@
 #include <mutex>
 #include <vector>
 
+#include <QDate>
+#include <QDateTime>
 #include <QPointer>
 #include <QString>
 #include <QThread>
 #include <QVariant>
-#include <QDate>
-#include <QDateTime>
 #include <QVariantMap>
 
 #include "EstadoEstacao.h"
@@ -23,6 +23,7 @@
 #include "platform/db/Query.h"
 
 class TConsultasEstacao;
+struct TBibliotecaTags;
 class TThreadLeitura;
 
 /// What the reading thread asks of its station window. Every call runs on the window thread.
@@ -43,9 +44,9 @@ public:
 /// What the station window showed when the thread was created: the selected line, the current
 /// process, the company parameters and the station name. These do not change while it runs.
 struct TDadosEstacao {
-    QVariantMap linha;       ///< current row of Q_Empresa (lower-case column names)
-    QVariantMap processo;    ///< current row of Q_Processo, empty when none
-    QVariantMap parametros;  ///< current row of Q_Parametros, empty when none
+    QVariantMap linha;               ///< current row of Q_Empresa (lower-case column names)
+    QVariantMap processo;            ///< current row of Q_Processo, empty when none
+    QVariantMap parametros;          ///< current row of Q_Parametros, empty when none
     QVariantMap parametrosProducao;  ///< current row of Q_ParametrosProducao (scale, reader, printer ports)
     QString nomeEstacao;
     bool reiniciaMarcado = false;  ///< the hidden "Reiniciar Processo Automaticamente"
@@ -69,8 +70,23 @@ public:
     void DesconectarThread();
     /// Clears the per-box state; before start or on the reading thread.
     void LimparDadosLeitura();
-    /// Window thread: writes a tag of an "Asuan" line; nothing for other lines.
-    void EscreverItemTag(const QString& nomeTag, int indice, const QString& valor);
+    /// Window thread: writes a tag of an "Asuan" line; nothing for other lines. A failed write is
+    /// reported on the monitor log and gives false.
+    bool EscreverItemTag(const QString& nomeTag, int indice, const QString& valor);
+
+    // "Asuan" lines (window thread, during construction).
+    void ConectarServidorTags(const QString& servidor);
+    /// Adds the tag as item `indice` (0-31 data, 98 write, 99 identification); throws on failure.
+    void AdicionarItemTag(const QString& nomeTag, int indice);
+    QString TagServer, TagIdent, TagRead, TagWrite;
+    int QtdeTagLeitura = 31;
+    std::atomic<int> myconnectionhandle{-1};
+    std::atomic<int> mygrouphandle{-1};
+    int mynumselecteditems = 0;
+    int myquality = 0;
+    double mytimestamp = 0;
+    /// Names of the items the tag server offers (kept, not used further).
+    QStringList myitemlist;
 
     // Peripherals (window thread, during construction).
     void VerificarPerifericos();
@@ -134,6 +150,8 @@ public:
 
     // Steps of the cycle (reading thread).
     QString ObterRetorno();
+    /// The "Asuan" frame: empty while no box is identified; a tag failure ends the thread.
+    QString ObterRetornoAsuan();
     void VerificarCaixa();
     void RegistrarFalha();
     QString LeituraGenerica(const QString& vString);
@@ -159,6 +177,15 @@ protected:
 private:
     void Execute();
     void CriarConsultas(const TConsultasEstacao& consultas);
+    void ConstruirAsuan(const TConsultasEstacao& consultas);
+    /// A set-up failure of an "Asuan" line: the window's flags and one record on the selected line.
+    void falhaConstrucaoAsuan(int codigo, double linha, const QString& causa);
+    std::vector<int> itensTag(int indice);
+    bool lerItemTag(int indice, QString& valor, QString& falha);
+    /// Removes the items and the group and closes the tag connection; window thread.
+    void desconectarTags();
+    /// Queues a write of the ready tag to the window thread, counting it until it has run.
+    void escreverProntoNaJanela(const QString& valor);
     void LiberarConsultas();
     void Aguardando();
     void Sincronizar();
@@ -184,6 +211,12 @@ private:
     std::shared_ptr<TEstadoEstacao> m_estado;
     TDadosEstacao m_dados;
     std::map<QString, std::unique_ptr<db::Query>> m_consultas;
+
+    const TBibliotecaTags* m_bibliotecaTags = nullptr;
+    std::atomic<bool> m_tagsDesligadas{false};  ///< the window has closed the tag connection
+    std::mutex m_tagsMutex;
+    std::map<int, std::vector<int>> m_itensTag;  ///< item handles by index
+    std::atomic<int> m_escritasPendentes{0};
 
     bool m_listaCriada = false;
     unsigned long long m_versaoSinal = 0;

@@ -291,7 +291,7 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         definirCorPainel(kVerde);
         m_timerThread.stop();
         if (TThreadLeitura* t = ThreadLeituraAtual) {
-            if (t->vEsteira == u"Asuan") t->EscreverItemTag(QString(), 98, QStringLiteral("0"));
+            if (t->vEsteira == u"Asuan") t->EscreverItemTag(t->TagWrite, 98, QStringLiteral("0"));
             if (!t->Terminated()) {
                 t->DesconectarThread();
                 t->Terminate();

@@ -8,53 +8,25 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "ProgramaTeste.h"
-#include "TestDatabase.h"
+#include "LinhaDemo.h"
 
 namespace {
 
-class EtiquetasTest : public ::testing::Test {
+class EtiquetasTest : public LinhaDemoTest {
 protected:
-    void SetUp() override {
-        plant = std::make_unique<TestDatabase>();
-        QProcess apply;
-        apply.setProcessChannelMode(QProcess::MergedChannels);
-        apply.start(QStringLiteral(KORVA_SOURCE_DIR "/plantdb/apply"), {"--demo", plant->name()});
-        ASSERT_TRUE(apply.waitForFinished(kLimiteMs));
-        ASSERT_EQ(apply.exitCode(), 0) << apply.readAll().toStdString();
-        plant->exec("update korva_pcp.linha_producao set timeout_pesagem = 400");
-    }
-
-    /// Starts the virtual printer and points the workstation's label printer at it.
-    void impressora(const QStringList& extras = {}) {
-        m_impressora = std::make_unique<Programa>(QStringLiteral(KORVA_IMPRESSORA_PATH),
-                                                  QStringList{"--pasta", etiquetas.path(), "--porta-tcp", "0"} + extras);
-        ASSERT_TRUE(m_impressora->esperarLinha("ESCUTANDO")) << m_impressora->saida().toStdString();
-        const QString porta = QRegularExpression("ESCUTANDO 127\\.0\\.0\\.1:(\\d+)").match(m_impressora->saida()).captured(1);
-        plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '127.0.0.1:%1'").arg(porta));
-    }
-
-    Programa* host(int linha) {
-        QProcessEnvironment env;
-        env.insert("ClientName", "ESTACAO01");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KORVA_INICIO_AUTOMATICO", QString::number(linha));
-        env.insert("KORVA_ECO_CONSOLE", "1");
-        m_host = std::make_unique<Programa>(QStringLiteral(KORVA_HOST_PATH),
-                                            QStringList{"--db", "dbname=" + plant->name(), "--non-modal", "--company", "1"},
-                                            env);
-        return m_host.get();
-    }
-
     /// Runs the Torfresma line with the frames and returns the peer's replies.
     QStringList torfresma(const QStringList& quadros) {
         const quint16 porta = portaLivre();
-        plant->exec(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
-                        .arg(porta));
+        plant->exec(
+            QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+                .arg(porta));
         Programa* station = host(3);
         EXPECT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
-        QStringList args{"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta), "--resposta-ms", "4000"};
-        for (const QString& q : quadros) args << "--linha" << "100 " + q;
+        QStringList args{"torfresma",     "--host", "127.0.0.1", "--porta-tcp", QString::number(porta),
+                         "--resposta-ms", "4000"};
+        for (const QString& q : quadros)
+            args << "--linha"
+                 << "100 " + q;
         Programa sim(QStringLiteral(KORVA_SIMULADOR_PATH), args);
         EXPECT_TRUE(sim.terminar()) << sim.saida().toStdString();
         QThread::msleep(500);
@@ -65,22 +37,6 @@ protected:
         }
         return respostas;
     }
-
-    QStringList rotulos() {
-        QDir pasta(etiquetas.path());
-        QStringList conteudos;
-        for (const QString& nome : pasta.entryList({"etiqueta-*.zpl"}, QDir::Files, QDir::Name)) {
-            QFile f(pasta.filePath(nome));
-            f.open(QIODevice::ReadOnly);
-            conteudos << QString::fromUtf8(f.readAll());
-        }
-        return conteudos;
-    }
-
-    QTemporaryDir etiquetas;
-    std::unique_ptr<TestDatabase> plant;
-    std::unique_ptr<Programa> m_impressora;
-    std::unique_ptr<Programa> m_host;
 };
 
 TEST_F(EtiquetasTest, LabelsAtTheWorkstationsResolution) {
@@ -91,12 +47,14 @@ TEST_F(EtiquetasTest, LabelsAtTheWorkstationsResolution) {
     for (const Case& c : {Case{"1", "^PW812"}, Case{"2", "^PW1200"}, Case{"3", "^PW2400"}}) {
         SetUp();
         impressora();
-        plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set resolucao_impressora_zebra = '%1'").arg(c.resolucao));
+        plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set resolucao_impressora_zebra = '%1'")
+                        .arg(c.resolucao));
         const QStringList respostas = torfresma({"0001010101030000001R1012%18500g", "0001010201030000002R1012%21000g"});
         EXPECT_EQ(respostas, (QStringList{"RESPOSTA 200: Transação OK", "RESPOSTA 200: Transação OK"}));
         const QStringList labels = rotulos();
         ASSERT_EQ(labels.size(), 2) << c.resolucao.toStdString();
-        const QStringList caixas = plant->column("select numero_caixa from korva_pcp.lote_entrada order by id_lote_entrada");
+        const QStringList caixas =
+            plant->column("select numero_caixa from korva_pcp.lote_entrada order by id_lote_entrada");
         ASSERT_EQ(caixas.size(), 2);
         for (int i = 0; i < 2; ++i) {
             EXPECT_TRUE(labels[i].startsWith("^XA")) << labels[i].toStdString();
@@ -114,7 +72,8 @@ TEST_F(EtiquetasTest, LabelsAtTheWorkstationsResolution) {
             "select to_char(data_producao, 'DD/MM/YYYY') || '|' || to_char(data_validade, 'DD/MM/YYYY') "
             "from korva_pcp.lote_entrada order by id_lote_entrada limit 1");
         const QStringList partes = datas.first().split('|');
-        EXPECT_TRUE(labels[0].contains("Producao: " + partes[0] + "  Validade: " + partes[1])) << labels[0].toStdString();
+        EXPECT_TRUE(labels[0].contains("Producao: " + partes[0] + "  Validade: " + partes[1]))
+            << labels[0].toStdString();
         etiquetas.remove();
         etiquetas = QTemporaryDir();
     }
@@ -122,18 +81,19 @@ TEST_F(EtiquetasTest, LabelsAtTheWorkstationsResolution) {
 
 TEST_F(EtiquetasTest, ARefusingPrinterGivesError9992AndTheLineGoesOn) {
     impressora({"--recusar"});
-    const QStringList respostas =
-        torfresma({"0001010101030000001R1012%18500g", "0001010201030000002R1012%05000g", "0001010201030000003R1012%21000g"});
+    const QStringList respostas = torfresma(
+        {"0001010101030000001R1012%18500g", "0001010201030000002R1012%05000g", "0001010201030000003R1012%21000g"});
     const QString e9992 = QString::fromUtf8("ERROR_9992: Erro na impressão da etiqueta testeira");
     EXPECT_EQ(respostas, (QStringList{"RESPOSTA 200: Transação OK", "RESPOSTA 400: " + e9992,
                                       QString::fromUtf8("RESPOSTA 400: ERROR_0008: Peso abaixo do permitido"),
                                       "RESPOSTA 200: Transação OK", "RESPOSTA 400: " + e9992}));
     // Per good box: the lot, its "Gerado Lote Entrada" record, the label step's ERROR_9992 and the cycle's.
-    EXPECT_EQ(plant->column("select mensagem_erro || '|' || id_pre_etiqueta || '|' || (id_lote_entrada is not null) "
-                            "from korva_pcp.producao_automatica order by id_producao_automatica"),
-              (QStringList{"Gerado Lote Entrada|1030000001|true", e9992 + "|1030000001|true", e9992 + "|1030000001|true",
-                           QString::fromUtf8("ERROR_0008: Peso abaixo do permitido|1030000002|false"),
-                           "Gerado Lote Entrada|1030000003|true", e9992 + "|1030000003|true", e9992 + "|1030000003|true"}));
+    EXPECT_EQ(
+        plant->column("select mensagem_erro || '|' || id_pre_etiqueta || '|' || (id_lote_entrada is not null) "
+                      "from korva_pcp.producao_automatica order by id_producao_automatica"),
+        (QStringList{"Gerado Lote Entrada|1030000001|true", e9992 + "|1030000001|true", e9992 + "|1030000001|true",
+                     QString::fromUtf8("ERROR_0008: Peso abaixo do permitido|1030000002|false"),
+                     "Gerado Lote Entrada|1030000003|true", e9992 + "|1030000003|true", e9992 + "|1030000003|true"}));
     EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 2);
     EXPECT_TRUE(rotulos().isEmpty());
     EXPECT_TRUE(m_host->saida().contains("Problemas ao abrir a porta 127.0.0.1:")) << m_host->saida().toStdString();
@@ -154,8 +114,9 @@ TEST_F(EtiquetasTest, SerialLineLabelsAndErrorLabels) {
                     .arg(pl, pb));
     Programa* station = host(1);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
-    Programa balanca(QStringLiteral(KORVA_SIMULADOR_PATH), {"balanca", "--porta", pb + "-sim", "--intervalo-ms", "50",
-                                                           "--linha", "18.5 2500", "--linha", "5.0 2500", "--linha", "21.0 2500"});
+    Programa balanca(QStringLiteral(KORVA_SIMULADOR_PATH),
+                     {"balanca", "--porta", pb + "-sim", "--intervalo-ms", "50", "--linha", "18.5 2500", "--linha",
+                      "5.0 2500", "--linha", "21.0 2500"});
     Programa leitorSim(QStringLiteral(KORVA_SIMULADOR_PATH),
                        {"leitor", "--porta", pl + "-sim", "--linha", "700 0001010101010000001R1012%", "--linha",
                         "2500 0001010201010000002R1012%", "--linha", "2500 0001010201010000003R1012%"});
@@ -166,13 +127,17 @@ TEST_F(EtiquetasTest, SerialLineLabelsAndErrorLabels) {
 
     const QStringList labels = rotulos();
     ASSERT_EQ(labels.size(), 3) << station->saida().toStdString();
-    const QStringList caixas = plant->column("select numero_caixa from korva_pcp.lote_entrada order by id_lote_entrada");
+    const QStringList caixas =
+        plant->column("select numero_caixa from korva_pcp.lote_entrada order by id_lote_entrada");
     ASSERT_EQ(caixas.size(), 2);
     EXPECT_TRUE(labels[0].contains("^FD" + caixas[0] + "^FS"));
     EXPECT_TRUE(labels[0].contains("Peso liquido: 17.530 kg"));
     // The failed box's error label carries its failure record's number and message.
-    const QString falha = plant->column("select id_producao_automatica from korva_pcp.producao_automatica "
-                                        "where mensagem_erro like 'ERROR_0008%'").first();
+    const QString falha = plant
+                              ->column(
+                                  "select id_producao_automatica from korva_pcp.producao_automatica "
+                                  "where mensagem_erro like 'ERROR_0008%'")
+                              .first();
     EXPECT_TRUE(labels[1].contains("CAIXA COM ERRO")) << labels[1].toStdString();
     EXPECT_TRUE(labels[1].contains("^FD" + falha + "^FS")) << labels[1].toStdString();
     EXPECT_TRUE(labels[1].contains("Peso abaixo do permitido"));

@@ -11,52 +11,27 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "ProgramaTeste.h"
-#include "TestDatabase.h"
+#include "LinhaDemo.h"
 
 namespace {
 
-class LinhasTest : public ::testing::Test {
+class LinhasTest : public LinhaDemoTest {
 protected:
     void SetUp() override {
-        plant = std::make_unique<TestDatabase>();
-        QProcess apply;
-        apply.setProcessChannelMode(QProcess::MergedChannels);
-        apply.start(QStringLiteral(KORVA_SOURCE_DIR "/plantdb/apply"), {"--demo", plant->name()});
-        ASSERT_TRUE(apply.waitForFinished(kLimiteMs));
-        ASSERT_EQ(apply.exitCode(), 0) << apply.readAll().toStdString();
-        // Short weighing windows; labels go to a file for now.
-        plant->exec(QStringLiteral("update korva_pcp.linha_producao set timeout_pesagem = 400;"
-                                   "update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+        LinhaDemoTest::SetUp();
+        // Labels go to a file: these tests look at the records.
+        plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
                         .arg(pasta.filePath("etiquetas.zpl")));
-    }
-
-    Programa* host(int linha) {
-        QProcessEnvironment env;
-        env.insert("ClientName", "ESTACAO01");
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("KORVA_INICIO_AUTOMATICO", QString::number(linha));
-        env.insert("KORVA_ECO_CONSOLE", "1");
-        m_host = std::make_unique<Programa>(QStringLiteral(KORVA_HOST_PATH),
-                                            QStringList{"--db", "dbname=" + plant->name(), "--non-modal"}, env);
-        return m_host.get();
     }
 
     static QString simulador() { return QStringLiteral(KORVA_SIMULADOR_PATH); }
 
-    /// The records of the run: message | pre-label | line, oldest first.
-    QStringList registros() {
-        return plant->column("select mensagem_erro || '|' || coalesce(id_pre_etiqueta::text, '') || '|' || "
-                             "coalesce(id_linha_producao::text, '') from korva_pcp.producao_automatica "
-                             "order by id_producao_automatica");
-    }
-
     QTemporaryDir pasta;
-    std::unique_ptr<TestDatabase> plant;
-    std::unique_ptr<Programa> m_host;
 };
 
-QString erro(const char* texto) { return QString::fromUtf8(texto); }
+QString erro(const char* texto) {
+    return QString::fromUtf8(texto);
+}
 
 TEST_F(LinhasTest, SerialReaderAndScaleLine) {
     // Two pseudo-terminal pairs: the station's reader and scale, and the simulators' ends.
@@ -66,7 +41,8 @@ TEST_F(LinhasTest, SerialReaderAndScaleLine) {
     Programa socatBalanca("socat", {"pty,raw,echo=0,link=" + balanca, "pty,raw,echo=0,link=" + balanca + "-sim"});
     QElapsedTimer t;
     t.start();
-    while (!(QFile::exists(leitor + "-sim") && QFile::exists(balanca + "-sim")) && t.elapsed() < 10000) QThread::msleep(20);
+    while (!(QFile::exists(leitor + "-sim") && QFile::exists(balanca + "-sim")) && t.elapsed() < 10000)
+        QThread::msleep(20);
     plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_leitor = '%1';"
                                "update korva_pcp.parametro_balanca_item set porta = '%2' where comunicacao = 'S'")
                     .arg(leitor, balanca));
@@ -86,11 +62,13 @@ TEST_F(LinhasTest, SerialReaderAndScaleLine) {
     const std::vector<Caixa> caixas{
         {"0001010101010000001R1012%", 18.5, "Gerado Lote Entrada", "1010000001", "1"},
         {"0001010101010000002R1012", 18.5,
-         erro("ERROR_0019: Layout de etiqueta com diferença no tamanho de caracteres permitidos.: 0001010101010000002R1012"), "",
-         "1"},  // no line of its own: the record keeps the line of the box before it
-        {"0001010101019999999R1012%", 18.5, erro("ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)"), "", ""},
-        {"0001010101010000001R1012%", 18.5, erro("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)"),
-         "1010000001", "1"},
+         erro("ERROR_0019: Layout de etiqueta com diferença no tamanho de caracteres permitidos.: "
+              "0001010101010000002R1012"),
+         "", "1"},  // no line of its own: the record keeps the line of the box before it
+        {"0001010101019999999R1012%", 18.5, erro("ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)"),
+         "", ""},
+        {"0001010101010000001R1012%", 18.5,
+         erro("ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)"), "1010000001", "1"},
         {"0001010201010000002R1012%", 5.0, erro("ERROR_0008: Peso abaixo do permitido"), "1010000002", "1"},
         {"0001010101050000001R1012%", 18.5,
          erro("ERROR_0014: Linha de produção não está ativa ou não pertence a linha automática"), "1050000001", "5"},
@@ -129,18 +107,19 @@ TEST_F(LinhasTest, SerialReaderAndScaleLine) {
 
 TEST_F(LinhasTest, AplipackLine) {
     const quint16 porta = portaLivre();
-    plant->exec(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 2")
-                    .arg(porta));
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 2")
+            .arg(porta));
     // The server must listen before the station connects.
     QStringList args{"aplipack", "--porta-tcp", QString::number(porta)};
     const QStringList mensagens{
-        "1500 AP2000001;101010012;18.50",   // good
-        "800 AP2000001;101010012;18.50",    // the same message again: taken once
-        "800 AP2000002;101020012;05.00",    // too light
-        "800 AP0000000;101010012;18.50",    // no pre-label
-        "800 AP2000003;101010012;00000",    // no weight
-        "800 AP2999999;101010012;18.50",    // unknown pre-label
-        "800 AP2000004;101030012;10.81",    // standard weight: 10.114 kg net is recorded as 10
+        "1500 AP2000001;101010012;18.50",  // good
+        "800 AP2000001;101010012;18.50",   // the same message again: taken once
+        "800 AP2000002;101020012;05.00",   // too light
+        "800 AP0000000;101010012;18.50",   // no pre-label
+        "800 AP2000003;101010012;00000",   // no weight
+        "800 AP2999999;101010012;18.50",   // unknown pre-label
+        "800 AP2000004;101030012;10.81",   // standard weight: 10.114 kg net is recorded as 10
     };
     for (const QString& m : mensagens) args << "--linha" << m;
     Programa sim(simulador(), args);
@@ -157,8 +136,9 @@ TEST_F(LinhasTest, AplipackLine) {
                            erro("ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)||"),
                            "Gerado Lote Entrada|2000004|2"}))
         << plant->column("select string_plc from korva_pcp.producao_automatica order by 1").join(" / ").toStdString();
-    EXPECT_EQ(plant->column("select string_plc from korva_pcp.producao_automatica order by id_producao_automatica limit 1"),
-              QStringList{"0001010100002000001R1012%18500g"});
+    EXPECT_EQ(
+        plant->column("select string_plc from korva_pcp.producao_automatica order by id_producao_automatica limit 1"),
+        QStringList{"0001010100002000001R1012%18500g"});
     EXPECT_EQ(plant->column("select peso || '|' || coalesce(peso_padrao_real::text, '') from korva_pcp.lote_entrada "
                             "order by id_lote_entrada"),
               (QStringList{"17.5300|", "10.0000|10.1140"}));
@@ -166,11 +146,13 @@ TEST_F(LinhasTest, AplipackLine) {
 
 TEST_F(LinhasTest, TorfresmaLine) {
     const quint16 porta = portaLivre();
-    plant->exec(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
-                    .arg(porta));
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+            .arg(porta));
     Programa* station = host(3);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
-    QStringList args{"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta), "--resposta-ms", "3000"};
+    QStringList args{"torfresma",     "--host", "127.0.0.1", "--porta-tcp", QString::number(porta),
+                     "--resposta-ms", "3000"};
     for (const char* q : {"100 0001010101030000001R1012%18500g", "100 0001010101030000001R1012%18500g",
                           "100 0001010201030000002R1012%05000g", "100 0001010101039999999R1012%18500g",
                           "100 0001010101030000003R1000%18500g", "100 0001010101030000004R1012%A8500g"}) {
@@ -185,11 +167,12 @@ TEST_F(LinhasTest, TorfresmaLine) {
     for (const QString& l : sim.saida().split('\n')) {
         if (l.startsWith("RESPOSTA ") || l.startsWith("SEM RESPOSTA")) respostas << l.trimmed();
     }
-    EXPECT_EQ(respostas, (QStringList{"RESPOSTA 200: Transação OK", "SEM RESPOSTA",
-                                      erro("RESPOSTA 400: ERROR_0008: Peso abaixo do permitido"),
-                                      erro("RESPOSTA 400: ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)"),
-                                      erro("RESPOSTA 400: ERROR_0011: Quantidade de peças abaixo do permitido"),
-                                      erro("RESPOSTA 400: ERROR_0002: Não leitura de peso na balança")}))
+    EXPECT_EQ(respostas,
+              (QStringList{"RESPOSTA 200: Transação OK", "SEM RESPOSTA",
+                           erro("RESPOSTA 400: ERROR_0008: Peso abaixo do permitido"),
+                           erro("RESPOSTA 400: ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)"),
+                           erro("RESPOSTA 400: ERROR_0011: Quantidade de peças abaixo do permitido"),
+                           erro("RESPOSTA 400: ERROR_0002: Não leitura de peso na balança")}))
         << sim.saida().toStdString();
     EXPECT_EQ(registros().size(), 5);
     EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 1);

@@ -38,6 +38,11 @@ public:
         }
         return false;
     }
+    /// Collects what the program writes for up to `ms`.
+    void lerSaida(int ms) {
+        m_processo.waitForReadyRead(ms);
+        m_saida += QString::fromUtf8(m_processo.readAll());
+    }
     bool terminar(int ms = kLimiteMs) {
         const bool ok = m_processo.state() == QProcess::NotRunning || m_processo.waitForFinished(ms);
         m_saida += QString::fromUtf8(m_processo.readAll());

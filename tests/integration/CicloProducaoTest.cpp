@@ -31,7 +31,9 @@ public:
     void ExecutarDepoisThread(TThreadLeitura*) override {}
 };
 
-QString erro(int codigo) { return TThreadLeitura::MensagensErro(codigo); }
+QString erro(int codigo) {
+    return TThreadLeitura::MensagensErro(codigo);
+}
 
 // product 9 digits + pre-label 10 digits + "R1" + reserved + pieces + "%" + grams + "g"
 QString quadro(const QString& produto, const QString& pre, const QString& pecas, const QString& gramas) {
@@ -49,8 +51,9 @@ protected:
         b.linha({.id = 2, .descricao = "Linha desativada", .ativa = 0});
         b.produto({.sequencial = 100, .codigo = 101010, .pesoLiquido = 18, .pesoBruto = 20, .pesoEmbalagem = 0.85});
         b.produto({.sequencial = 101, .codigo = 101030, .pesoLiquido = 10, .pesoBruto = 10.8, .pesoEmbalagem = 0.85});
-        plant().exec("update korva_ven.produto set permite_peso_padrao = 1, tipo_peso_padrao = 'V', "
-                     "variacao_peso_padrao_minimo = 0.2, variacao_peso_padrao_maximo = 0.3 where sequencial_produto = 101");
+        plant().exec(
+            "update korva_ven.produto set permite_peso_padrao = 1, tipo_peso_padrao = 'V', "
+            "variacao_peso_padrao_minimo = 0.2, variacao_peso_padrao_maximo = 0.3 where sequencial_produto = 101");
         for (int n = 1; n <= 9; ++n) b.preEtiqueta({.id = 1010000000.0 + n, .linha = 1});
         b.preEtiqueta({.id = 1010000100, .linha = 1, .produto = 101});
         b.preEtiqueta({.id = 1020000001, .linha = 2});
@@ -58,12 +61,13 @@ protected:
     }
 
     void SetUp() override {
-        plant().exec("select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', false);"
-                     "delete from korva_pcp.lote_entrada; delete from korva_pcp.producao_automatica;"
-                     "update korva_pcp.parametros set id_tabela_pcp = null, utiliza_controle_producao = 0;"
-                     "delete from korva_pcp.historico_horas_tabela_pcp; delete from korva_pcp.item_tabela_pcp;"
-                     "delete from korva_pcp.tabela_pcp; delete from korva_pec.destino_abate;"
-                     "update korva_pcp.linha_producao set tipo_processo = 'D', desativar_controle_pc_produz = 0");
+        plant().exec(
+            "select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', false);"
+            "delete from korva_pcp.lote_entrada; delete from korva_pcp.producao_automatica;"
+            "update korva_pcp.parametros set id_tabela_pcp = null, utiliza_controle_producao = 0;"
+            "delete from korva_pcp.historico_horas_tabela_pcp; delete from korva_pcp.item_tabela_pcp;"
+            "delete from korva_pcp.tabela_pcp; delete from korva_pec.destino_abate;"
+            "update korva_pcp.linha_producao set tipo_processo = 'D', desativar_controle_pc_produz = 0");
         relogio(QStringLiteral("12:00"));
     }
 
@@ -85,11 +89,14 @@ protected:
     static void ordem(double id, const QString& data, int prioridade, double produto = 100, double item = 0,
                       double linha = 1) {
         PlantBuilder b(plant());
-        b.ordem({.id = id, .linha = linha, .programacao = data.isEmpty() ? QDate() : QDate::fromString(data, Qt::ISODate),
+        b.ordem({.id = id,
+                 .linha = linha,
+                 .programacao = data.isEmpty() ? QDate() : QDate::fromString(data, Qt::ISODate),
                  .prioridade = prioridade});
         b.item({.id = item ? item : id * 10, .ordem = id, .produto = produto, .quantidadeProduzir = 100000});
         plant().exec(QStringLiteral("update korva_pcp.item_tabela_pcp set qtd_minima_pecas = 1, qtd_maxima_pecas = 40 "
-                                    "where id_item_tabela_pcp = %1").arg(item ? item : id * 10));
+                                    "where id_item_tabela_pcp = %1")
+                         .arg(item ? item : id * 10));
     }
 
     static QString hoje(int dias = 0) { return QDate::currentDate().addDays(dias).toString(Qt::ISODate); }
@@ -123,8 +130,9 @@ protected:
 
 TEST_F(CicloProducaoTest, FrameAndPreLabelChecks) {
     ordem(5001, hoje(), 1);
-    plant().exec("insert into korva_pcp.producao_automatica (id_producao_automatica, id_pre_etiqueta, id_lote_entrada) "
-                 "values (999, 1010000009, 77)");
+    plant().exec(
+        "insert into korva_pcp.producao_automatica (id_producao_automatica, id_pre_etiqueta, id_lote_entrada) "
+        "values (999, 1010000009, 77)");
     struct Case {
         QString frame;
         QString esperado;
@@ -187,10 +195,11 @@ TEST_F(CicloProducaoTest, PiecesAndWeightLimits) {
 
 TEST_F(CicloProducaoTest, PiecesAgainstTheRawMaterialThatEntered) {
     ordem(5001, hoje(), 1);
-    plant().exec("insert into korva_pec.destino_abate (id_destino_abate, descricao, mercado_interno, tipo_destino, "
-                 "utiliza_controle_peca) values (1, 'Mercado interno', 1, 'D', 1);"
-                 "update korva_pcp.tabela_pcp set operacao = 'P';"
-                 "update korva_pcp.item_tabela_pcp set fator_rastreabilidade_desossa = 1");
+    plant().exec(
+        "insert into korva_pec.destino_abate (id_destino_abate, descricao, mercado_interno, tipo_destino, "
+        "utiliza_controle_peca) values (1, 'Mercado interno', 1, 'D', 1);"
+        "update korva_pcp.tabela_pcp set operacao = 'P';"
+        "update korva_pcp.item_tabela_pcp set fator_rastreabilidade_desossa = 1");
     EXPECT_EQ(verificar(quadro("000101010", "1010000001", "05", "18500")), erro(17));
     EXPECT_TRUE(leitura().utilizaControlePC);
     plant().exec("update korva_pcp.linha_producao set desativar_controle_pc_produz = 1");
@@ -208,7 +217,12 @@ TEST_F(CicloProducaoTest, OrderResolution) {
         QString op;  // empty: ERROR_0006
     };
     const std::vector<Case> casos{
-        {"scheduled orders by priority", [] { ordem(6002, hoje(), 2); ordem(6001, hoje(), 1); }, "12:00", 0, "6001"},
+        {"scheduled orders by priority",
+         [] {
+             ordem(6002, hoje(), 2);
+             ordem(6001, hoje(), 1);
+         },
+         "12:00", 0, "6001"},
         {"no order for the day: the next open order by priority", [] { ordem(6003, hoje(1), 1); }, "12:00", 0, "6003"},
         {"an order of another line", [] { ordem(6014, hoje(), 1, 100, 0, 2); }, "12:00", 0, ""},
         {"default order first",
@@ -218,23 +232,34 @@ TEST_F(CicloProducaoTest, OrderResolution) {
              plant().exec("update korva_pcp.parametros set id_tabela_pcp = 6004");
          },
          "12:00", 0, "6005"},
-        {"before the day starts: yesterday's order", [] { ordem(6006, hoje(-1), 1); ordem(6007, hoje(), 1); }, "05:30", 0,
-         "6006"},
-        {"at the day start: today's order", [] { ordem(6008, hoje(-1), 1); ordem(6009, hoje(), 1); }, "06:00", 0, "6009"},
+        {"before the day starts: yesterday's order",
+         [] {
+             ordem(6006, hoje(-1), 1);
+             ordem(6007, hoje(), 1);
+         },
+         "05:30", 0, "6006"},
+        {"at the day start: today's order",
+         [] {
+             ordem(6008, hoje(-1), 1);
+             ordem(6009, hoje(), 1);
+         },
+         "06:00", 0, "6009"},
         {"process filter",
          [] {
              ordem(6010, hoje(), 1);
-             plant().exec("insert into korva_pcp.processo values (5, 'Desossa'), (6, 'Miúdos');"
-                          "update korva_pcp.item_tabela_pcp set id_processo = 6");
+             plant().exec(
+                 "insert into korva_pcp.processo values (5, 'Desossa'), (6, 'Miúdos');"
+                 "update korva_pcp.item_tabela_pcp set id_processo = 6");
          },
          "12:00", 5, ""},
         {"production control admits started orders",
          [] {
              ordem(6011, hoje(), 1);
              ordem(6012, hoje(), 2);
-             plant().exec("update korva_pcp.parametros set utiliza_controle_producao = 1;"
-                          "insert into korva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, "
-                          "id_tabela_pcp, data_inicio, situacao) values (1, 6012, localtimestamp - interval '1 hour', 'A')");
+             plant().exec(
+                 "update korva_pcp.parametros set utiliza_controle_producao = 1;"
+                 "insert into korva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, "
+                 "id_tabela_pcp, data_inicio, situacao) values (1, 6012, localtimestamp - interval '1 hour', 'A')");
          },
          "12:00", 0, "6012"},
         {"an order closed for the product is no candidate",
@@ -268,7 +293,8 @@ TEST_F(CicloProducaoTest, DefaultOrderIgnoredOnLinesOfProcessI) {
     EXPECT_EQ(leitura().numero_op, QStringLiteral("6020"));
     EXPECT_EQ(leitura().generica, 1.0);
     // Lines of process I take the product's details from orders of origin I.
-    plant().exec("update korva_pcp.linha_producao set tipo_processo = 'I'; update korva_pcp.tabela_pcp set origem = 'I'");
+    plant().exec(
+        "update korva_pcp.linha_producao set tipo_processo = 'I'; update korva_pcp.tabela_pcp set origem = 'I'");
     thread.reset();
     EXPECT_EQ(verificar(quadro("000101010", "1010000001", "05", "18500")), QString());
     EXPECT_EQ(leitura().numero_op, QStringLiteral("6020"));  // the priority query lists every open order
@@ -279,13 +305,14 @@ TEST_F(CicloProducaoTest, DefaultOrderIgnoredOnLinesOfProcessI) {
 
 TEST_F(CicloProducaoTest, RegistrationWritesTheLotTheRecordAndClosesTheItem) {
     ordem(7001, hoje(), 1);
-    plant().exec("update korva_pcp.item_tabela_pcp set quantidade_produzir = 100, tipo_unidade_medida = 'K', "
-                 "limite_minimo_peso = 1, limite_maximo_peso = 30;"
-                 "insert into korva_pcp.lote_entrada (id_lote_entrada, sequencial_produto, id_item_tabela_pcp, peso, producao) "
-                 "values (900000, 100, 70010, 99, 1);"
-                 "select setval('korva_pcp.sq_numero_caixa', 1233);"
-                 "update korva_pcp.linha_producao set codigo_fabrica = 7;"
-                 "update korva_pcp.parametro_numero_etiqueta set imprime_empresa = 1, formato_numero_caixa = null");
+    plant().exec(
+        "update korva_pcp.item_tabela_pcp set quantidade_produzir = 100, tipo_unidade_medida = 'K', "
+        "limite_minimo_peso = 1, limite_maximo_peso = 30;"
+        "insert into korva_pcp.lote_entrada (id_lote_entrada, sequencial_produto, id_item_tabela_pcp, peso, producao) "
+        "values (900000, 100, 70010, 99, 1);"
+        "select setval('korva_pcp.sq_numero_caixa', 1233);"
+        "update korva_pcp.linha_producao set codigo_fabrica = 7;"
+        "update korva_pcp.parametro_numero_etiqueta set imprime_empresa = 1, formato_numero_caixa = null");
     TThreadLeitura& t = leitura();
     EXPECT_EQ(verificar(quadro("000101010", "1010000001", "05", "2950")), QString());
     // The label job reports through the window's thread: register on another thread while this
@@ -301,23 +328,27 @@ TEST_F(CicloProducaoTest, RegistrationWritesTheLotTheRecordAndClosesTheItem) {
     }
     registro.join();
     EXPECT_EQ(t.numeroCaixaRegistrada, QStringLiteral("00001234007"));
-    EXPECT_EQ(plant().column("select numero_caixa || '|' || peso || '|' || quantidade || '|' || tara_total || '|' || "
-                             "id_tabela_pcp || '|' || nome_terminal || '|' || especie_movimento from korva_pcp.lote_entrada "
-                             "where id_lote_entrada <> 900000"),
-              QStringList{"00001234007|2.1000|5|0.8500|7001|ESTACAO01|PRD"});
+    EXPECT_EQ(
+        plant().column("select numero_caixa || '|' || peso || '|' || quantidade || '|' || tara_total || '|' || "
+                       "id_tabela_pcp || '|' || nome_terminal || '|' || especie_movimento from korva_pcp.lote_entrada "
+                       "where id_lote_entrada <> 900000"),
+        QStringList{"00001234007|2.1000|5|0.8500|7001|ESTACAO01|PRD"});
     // The line has no label layout: the box is registered and its label is recorded as failed.
-    EXPECT_EQ(plant().column("select mensagem_erro || '|' || id_pre_etiqueta || '|' || id_tabela_pcp || '|' || string_plc "
-                             "from korva_pcp.producao_automatica order by id_producao_automatica"),
-              (QStringList{"Gerado Lote Entrada|1010000001|7001|" + quadro("000101010", "1010000001", "05", "2950"),
-                           erro(9992) + "|1010000001|7001|" + quadro("000101010", "1010000001", "05", "2950")}));
+    EXPECT_EQ(
+        plant().column("select mensagem_erro || '|' || id_pre_etiqueta || '|' || id_tabela_pcp || '|' || string_plc "
+                       "from korva_pcp.producao_automatica order by id_producao_automatica"),
+        (QStringList{"Gerado Lote Entrada|1010000001|7001|" + quadro("000101010", "1010000001", "05", "2950"),
+                     erro(9992) + "|1010000001|7001|" + quadro("000101010", "1010000001", "05", "2950")}));
     EXPECT_EQ(t.vERRO, erro(9992));
     // 99 kg produced and a box of 2.1 kg: the item of 100 kg is closed.
-    EXPECT_EQ(plant().scalar("select situacao from korva_pcp.item_tabela_pcp where id_item_tabela_pcp = 70010"), QVariant("C"));
+    EXPECT_EQ(plant().scalar("select situacao from korva_pcp.item_tabela_pcp where id_item_tabela_pcp = 70010"),
+              QVariant("C"));
 
     plant().exec("update korva_pcp.parametro_numero_etiqueta set imprime_empresa = 0");
     EXPECT_EQ(t.GerarNumeroCaixa(), QStringLiteral("00001235"));
-    plant().exec("update korva_pcp.parametro_numero_etiqueta set imprime_empresa = 1;"
-                 "update korva_pcp.linha_producao set codigo_fabrica = null");
+    plant().exec(
+        "update korva_pcp.parametro_numero_etiqueta set imprime_empresa = 1;"
+        "update korva_pcp.linha_producao set codigo_fabrica = null");
     EXPECT_EQ(t.GerarNumeroCaixa(), QString());  // no factory code to append
 }
 
@@ -337,9 +368,10 @@ TEST_F(CicloProducaoTest, FailureRecordOfABox) {
         verificar(c.frame);
         ASSERT_FALSE(t.vERRO.isEmpty());
         t.RegistrarFalha();
-        EXPECT_EQ(plant().column("select coalesce(id_pre_etiqueta::text, '') || '|' || coalesce(id_linha_producao::text, '') "
-                                 "|| '|' || mensagem_erro || '|' || string_plc from korva_pcp.producao_automatica"),
-                  QStringList{c.preEtiqueta + "|" + c.linha + "|" + t.vERRO + "|" + c.frame});
+        EXPECT_EQ(
+            plant().column("select coalesce(id_pre_etiqueta::text, '') || '|' || coalesce(id_linha_producao::text, '') "
+                           "|| '|' || mensagem_erro || '|' || string_plc from korva_pcp.producao_automatica"),
+            QStringList{c.preEtiqueta + "|" + c.linha + "|" + t.vERRO + "|" + c.frame});
     }
 }
 
@@ -367,8 +399,9 @@ TEST_F(CicloProducaoTest, KeyLists) {
     EXPECT_THROW(InsereClausulaIn(9, QVariant(qint64(5))), KorvaException);
     EXPECT_THROW(InsereClausulaIn(9, QVariant(true)), KorvaException);
     db::Query q;
-    q.setSql("select coalesce(numero::text, '-') || '|' || coalesce(data::text, '-') || '|' || coalesce(caracter, '-') as r "
-             "from korva.clausula_in where chave = 9 order by 1");
+    q.setSql(
+        "select coalesce(numero::text, '-') || '|' || coalesce(data::text, '-') || '|' || coalesce(caracter, '-') as r "
+        "from korva.clausula_in where chave = 9 order by 1");
     q.open();
     QStringList linhas;
     for (; !q.eof(); q.next()) linhas.append(q.fieldByName("r").asString());

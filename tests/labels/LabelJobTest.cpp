@@ -33,7 +33,8 @@ protected:
     static void SetUpTestSuite() {
         DbTest::SetUpTestSuite();
         plant().exec(
-            "insert into korva_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql, layout_etiqueta) values "
+            "insert into korva_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql, layout_etiqueta) "
+            "values "
             "(1, 'Caixa', 1, 1, 'select :NUMERO_CAIXA as CAIXA from dual', '^XA^FD<<CAIXA>>^FS^XZ'),"
             "(2, 'Registros', 1, 0, 'select 1 as UM from dual', null)");
     }
@@ -94,8 +95,8 @@ TEST_F(LabelJobTest, NumberingOfCopies) {
         bool primeiraMantida;
         bool todasIsentas;
     };
-    for (const Case& c : {Case{3, "", 3, false, false}, Case{3, "N-1", 3, true, false}, Case{2, "isento", 2, false, true},
-                          Case{0, "Z-9", 1, true, false}}) {
+    for (const Case& c : {Case{3, "", 3, false, false}, Case{3, "N-1", 3, true, false},
+                          Case{2, "isento", 2, false, true}, Case{0, "Z-9", 1, true, false}}) {
         auto job = TGeraEtiquetaTesteira::CriarEtq(pedido("", c.copias, c.numero), false);
         aguardar(*job);
         const QStringList numeros = caixas(impressora.etiquetas(c.etiquetas));
@@ -130,7 +131,8 @@ TEST_F(LabelJobTest, MissingAndUnsupportedLayouts) {
     semLayout.idLayoutImpressao = 999;
     auto job = TGeraEtiquetaTesteira::CriarEtq(semLayout, false);
     aguardar(*job);
-    EXPECT_EQ(MessageRecorder::instance().texts(), QStringList{QString::fromUtf8("Verifique a existência do Layout Informado(999)!")});
+    EXPECT_EQ(MessageRecorder::instance().texts(),
+              QStringList{QString::fromUtf8("Verifique a existência do Layout Informado(999)!")});
     EXPECT_EQ(MessageRecorder::instance().messages().front().fontSize, 20);
     EXPECT_TRUE(MessageRecorder::instance().messages().front().errorSound);
     EXPECT_FALSE(job->etiquetaFoiImpressa());

@@ -1,0 +1,64 @@
+#include "BibliotecaTags.h"
+
+#include <mutex>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
+
+#include "platform/Exception.h"
+
+namespace {
+
+template <typename F>
+void ligar(QLibrary& biblioteca, const char* nome, F& funcao) {
+    funcao = reinterpret_cast<F>(biblioteca.resolve(nome));
+    if (!funcao) throw KorvaException(biblioteca.errorString());
+}
+
+}  // namespace
+
+QString TBibliotecaTags::NomeArquivo() {
+    return QStringLiteral("libWTClient.so");
+}
+
+TBibliotecaTags TBibliotecaTags::CarregarDe(const QString& pasta) {
+    const QString arquivo = pasta + u'/' + NomeArquivo();
+    if (!QFileInfo::exists(arquivo)) {
+        throw KorvaException(QStringLiteral("Ocorreu uma falha na carga da biblioteca dinâmica \"%1\"!").arg(arquivo));
+    }
+    // Never unloaded: handles and threads of the library live as long as the process.
+    QLibrary biblioteca(arquivo);
+    if (!biblioteca.load()) throw KorvaException(biblioteca.errorString());
+    TBibliotecaTags b;
+    ligar(biblioteca, "ConnectOPC", b.ConnectOPC);
+    ligar(biblioteca, "AddOPCGroup", b.AddOPCGroup);
+    ligar(biblioteca, "NumberOfOPCItems", b.NumberOfOPCItems);
+    ligar(biblioteca, "GetOPCItemName", b.GetOPCItemName);
+    ligar(biblioteca, "AddOPCItem", b.AddOPCItem);
+    ligar(biblioteca, "ReadOPCItem", b.ReadOPCItem);
+    ligar(biblioteca, "ConvertFileTimeToVBDate", b.ConvertFileTimeToVBDate);
+    ligar(biblioteca, "WriteOPCItem", b.WriteOPCItem);
+    ligar(biblioteca, "RemoveOPCItem", b.RemoveOPCItem);
+    ligar(biblioteca, "RemoveOPCGroup", b.RemoveOPCGroup);
+    ligar(biblioteca, "DisconnectOPC", b.DisconnectOPC);
+    b.WTLastError = reinterpret_cast<decltype(&::WTLastError)>(biblioteca.resolve("WTLastError"));
+    return b;
+}
+
+const TBibliotecaTags& TBibliotecaTags::Carregar() {
+    static std::mutex mutex;
+    static std::optional<TBibliotecaTags> carregada;
+    std::lock_guard lock(mutex);
+    // A failed load is tried again on the next start: the file may have been put back.
+    if (!carregada) carregada = CarregarDe(QCoreApplication::applicationDirPath());
+    return *carregada;
+}
+
+QString TBibliotecaTags::UltimoErro(const QString& padrao) const {
+    if (!WTLastError) return padrao;
+    char texto[512] = {};
+    if (WTLastError(texto, int(sizeof texto)) <= 0) return padrao;
+    return QString::fromLocal8Bit(texto);
+}

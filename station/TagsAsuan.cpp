@@ -1,0 +1,244 @@
+// "Asuan" lines: the controller's tags through the tag client library, set up when the thread is
+// made, written by the window's steps and read by the cycle.
+#include <QCoreApplication>
+#include <QDebug>
+
+#include "ConsultasEstacao.h"
+#include "ThreadLeitura.h"
+#include "peripherals/BibliotecaTags.h"
+#include "platform/Exception.h"
+#include "platform/ui/Messages.h"
+
+namespace {
+
+// Between two looks at the identification tag while no box waits: each look is a round trip to
+// the controller, and a box is there long before the next one.
+constexpr int kPausaTagsMs = 50;
+
+QByteArray textoTag(const QString& texto) {
+    // At most 100 characters, each reduced to 8 bits.
+    QByteArray bytes;
+    for (const QChar c : texto.left(100)) bytes.append(char(c.unicode() & 0xFF));
+    return bytes;
+}
+
+}  // namespace
+
+void TThreadLeitura::ConstruirAsuan(const TConsultasEstacao& consultas) {
+    QtdeTagLeitura = 31;
+    const double linhaSelecionada = m_dados.linha.value(QStringLiteral("id_linha_producao")).toDouble();
+    try {
+        m_bibliotecaTags = &TBibliotecaTags::Carregar();
+        db::Query plc;
+        plc.setSql(consultas.consulta(QStringLiteral("Q_ParametrosPLC")).sql());
+        plc.paramByName(QStringLiteral("codigo_empresa"))
+            .setReal(m_dados.linha.value(QStringLiteral("codigo_empresa")).toDouble());
+        plc.paramByName(QStringLiteral("estacao")).setText(m_dados.nomeEstacao);
+        plc.open();
+        TagServer = plc.fieldByName(QStringLiteral("PLC_TAG_SERVER")).asString().trimmed();
+        TagIdent = plc.fieldByName(QStringLiteral("PLC_TAG_IDENTIFICADOR")).asString().trimmed();
+        TagRead = plc.fieldByName(QStringLiteral("PLC_TAG_READ_ITEM1")).asString().trimmed();
+        TagWrite = plc.fieldByName(QStringLiteral("PLC_TAG_WRITE_ITEM1")).asString().trimmed();
+        if (plc.eof() || TagServer.isEmpty() || TagIdent.isEmpty() || TagRead.isEmpty() || TagWrite.isEmpty()) {
+            throw KorvaException(
+                QStringLiteral("Tags da linha não parametrizadas para a estação %1").arg(m_dados.nomeEstacao));
+        }
+    } catch (const std::exception& e) {
+        falhaConstrucaoAsuan(9994, linhaSelecionada, QString::fromUtf8(e.what()));
+    }
+    ConectarServidorTags(TagServer);
+    // Without a connection there is nothing to add the items to; the cycle's first read fails.
+    if (myconnectionhandle == -1) return;
+    // A write or identification tag that cannot be added stops the start with its error.
+    AdicionarItemTag(TagWrite, 98);
+    AdicionarItemTag(TagIdent, 99);
+    try {
+        for (int i = 0; i <= QtdeTagLeitura; ++i) AdicionarItemTag(TagRead + u'[' + QString::number(i) + u']', i);
+    } catch (const std::exception& e) {
+        falhaConstrucaoAsuan(9993, linhaSelecionada, QString::fromUtf8(e.what()));
+    }
+}
+
+void TThreadLeitura::falhaConstrucaoAsuan(int codigo, double linha, const QString& causa) {
+    vERRO = MensagensErro(codigo);
+    m_estado->vErroThread = true;
+    m_estado->vReiniciaThread = false;
+    qWarning().noquote() << vERRO << "-" << causa;
+    m_janela->Monitoragem(vERRO + QStringLiteral(" - ") + causa);
+    const double anterior = vLinhaProducao;
+    vLinhaProducao = linha;
+    gravarProducaoAutomatica(vERRO, false, true);
+    vLinhaProducao = anterior;
+}
+
+void TThreadLeitura::ConectarServidorTags(const QString& servidor) {
+    const QByteArray nomeServidor = textoTag(servidor);
+    int taxa = 0;
+    float bandaMorta = 0;
+    QString causa;
+    try {
+        if (!m_bibliotecaTags) throw KorvaException(QStringLiteral("Biblioteca de tags não carregada"));
+        const TBibliotecaTags& b = *m_bibliotecaTags;
+        // A blank server name would send the library to its default controller: never connect it.
+        myconnectionhandle = nomeServidor.trimmed().isEmpty() ? -1 : b.ConnectOPC("", nomeServidor.constData(), 1);
+        if (myconnectionhandle != -1) {
+            mygrouphandle = b.AddOPCGroup(myconnectionhandle, "", &taxa, &bandaMorta);
+            myitemlist.clear();
+            const int quantidade = std::min(b.NumberOfOPCItems(myconnectionhandle), 100);
+            for (int i = 0; i < quantidade; ++i) {
+                char nome[101] = {};
+                b.GetOPCItemName(myconnectionhandle, i, nome, 100);
+                myitemlist << QString::fromLatin1(nome);
+            }
+            return;
+        }
+        causa = b.UltimoErro(QStringLiteral("Servidor de tags \"%1\" não encontrado").arg(servidor));
+        ui::showMessage(
+            {ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."), MensagensErro(9995), false, ui::Ok});
+        m_janela->ConfigurarExecucao(0);
+    } catch (const std::exception& e) {
+        causa = QString::fromUtf8(e.what());
+    }
+    myconnectionhandle = -1;
+    falhaConstrucaoAsuan(9995, m_dados.linha.value(QStringLiteral("id_linha_producao")).toDouble(), causa);
+}
+
+void TThreadLeitura::AdicionarItemTag(const QString& nomeTag, int indice) {
+    ++mynumselecteditems;
+    const QByteArray nome = textoTag(nomeTag);
+    if (!m_bibliotecaTags || myconnectionhandle == -1) {
+        throw KorvaException(
+            QStringLiteral("Tag \"%1\" não adicionada: sem conexão com o servidor de tags").arg(nomeTag));
+    }
+    const int item = m_bibliotecaTags->AddOPCItem(myconnectionhandle, mygrouphandle, nome.constData());
+    if (item <= 0) {
+        throw KorvaException(QStringLiteral("Tag \"%1\" não adicionada: %2")
+                                 .arg(nomeTag, m_bibliotecaTags->UltimoErro(QStringLiteral("recusada pelo servidor"))));
+    }
+    std::lock_guard lock(m_tagsMutex);
+    m_itensTag[indice].push_back(item);
+}
+
+std::vector<int> TThreadLeitura::itensTag(int indice) {
+    std::lock_guard lock(m_tagsMutex);
+    auto it = m_itensTag.find(indice);
+    return it == m_itensTag.end() ? std::vector<int>() : it->second;
+}
+
+bool TThreadLeitura::EscreverItemTag(const QString& nomeTag, int indice, const QString& valor) {
+    if (vEsteira != u"Asuan") return true;
+    const std::vector<int> itens = itensTag(indice);
+    QString falha;
+    if (!m_bibliotecaTags || itens.empty()) falha = QStringLiteral("tag não adicionada");
+    for (const int item : itens) {
+        WTValue v{};
+        v.kind = WT_VALUE_TEXT;
+        const QByteArray texto = valor.toLatin1().left(WT_VALUE_TEXT_SIZE - 1);
+        std::copy(texto.begin(), texto.end(), v.text);
+        if (m_bibliotecaTags->WriteOPCItem(myconnectionhandle, mygrouphandle, item, &v, 0) != WT_OK) {
+            falha = m_bibliotecaTags->UltimoErro(QStringLiteral("falha na escrita"));
+        }
+    }
+    if (falha.isEmpty()) return true;
+    // A write that fails is the controller's trouble: told to the operator, never raised on the
+    // window, so that stopping the line always completes.
+    const QString texto =
+        QStringLiteral("Tag %1 (%2) não recebeu \"%3\": %4").arg(nomeTag, QString::number(indice), valor, falha);
+    qWarning().noquote() << texto;
+    if (m_objetoJanela) m_janela->Monitoragem(texto);
+    return false;
+}
+
+bool TThreadLeitura::lerItemTag(int indice, QString& valor, QString& falha) {
+    const std::vector<int> itens = itensTag(indice);
+    if (!m_bibliotecaTags || myconnectionhandle == -1 || itens.empty()) {
+        falha = QStringLiteral("sem conexão com o servidor de tags");
+        return false;
+    }
+    for (const int item : itens) {
+        WTValue v{};
+        WTFileTime carimbo = 0;
+        int qualidade = 0;
+        if (m_bibliotecaTags->ReadOPCItem(myconnectionhandle, mygrouphandle, item, &v, &carimbo, &qualidade) != WT_OK) {
+            falha = m_bibliotecaTags->UltimoErro(QStringLiteral("falha na leitura"));
+            return false;
+        }
+        myquality = qualidade;
+        double data = 0;
+        m_bibliotecaTags->ConvertFileTimeToVBDate(carimbo, &data);
+        mytimestamp = data;
+        valor = QString::fromLatin1(v.text);
+    }
+    return true;
+}
+
+void TThreadLeitura::desconectarTags() {
+    if (vEsteira != u"Asuan") return;
+    m_tagsDesligadas = true;
+    if (myconnectionhandle == -1 || !m_bibliotecaTags) return;
+    std::map<int, std::vector<int>> itens;
+    {
+        std::lock_guard lock(m_tagsMutex);
+        itens.swap(m_itensTag);
+    }
+    for (const auto& [indice, handles] : itens) {
+        for (const int item : handles) m_bibliotecaTags->RemoveOPCItem(myconnectionhandle, mygrouphandle, item);
+    }
+    m_bibliotecaTags->RemoveOPCGroup(myconnectionhandle, mygrouphandle);
+    m_bibliotecaTags->DisconnectOPC(myconnectionhandle);
+    mynumselecteditems = 0;
+    myconnectionhandle = -1;
+}
+
+void TThreadLeitura::escreverProntoNaJanela(const QString& valor) {
+    ++m_escritasPendentes;
+    // Runs even when the window has gone, so that the count always comes back down; the thread
+    // object outlives its queued steps (it is freed after its end handler, queued behind them).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, valor] {
+            EscreverItemTag(TagWrite, 98, valor);
+            --m_escritasPendentes;
+        },
+        Qt::QueuedConnection);
+}
+
+QString TThreadLeitura::ObterRetornoAsuan() {
+    // The ready tag's last change is still queued: the controller has not seen it, and the
+    // identification tag may still show the box just taken.
+    if (m_escritasPendentes > 0) {
+        esperarParada(5);
+        return QString();
+    }
+    QString identificacao = QStringLiteral("0");
+    QString falha;
+    if (!lerItemTag(99, identificacao, falha)) {
+        // Stopping closes the connection under a read: that is no failure of the controller.
+        if (Terminated() || m_tagsDesligadas) return QString();
+        vERRO = MensagensErro(9996);
+        throw KorvaException(vERRO + QStringLiteral(" - ") + falha);
+    }
+    if (identificacao != u"1") {
+        esperarParada(kPausaTagsMs);
+        return QString();
+    }
+    QString quadro;
+    for (int i = 0; i <= QtdeTagLeitura; ++i) {
+        QString valor;
+        if (!lerItemTag(i, valor, falha)) {
+            if (Terminated() || m_tagsDesligadas) return QString();
+            vERRO = MensagensErro(9997);
+            throw KorvaException(vERRO + QStringLiteral(" - ") + falha);
+        }
+        if (valor.isEmpty()) continue;
+        bool numero = false;
+        const int codigo = valor.toInt(&numero);
+        if (!numero || codigo < 0 || codigo > 0xFFFF) {
+            vERRO = MensagensErro(9997);
+            throw KorvaException(vERRO + QStringLiteral(" - valor \"%1\" na tag %2").arg(valor).arg(i));
+        }
+        // A register holding 0 carries no character: the frame is shorter than the 32 tags.
+        if (codigo != 0) quadro += QChar(codigo);
+    }
+    return quadro;
+}

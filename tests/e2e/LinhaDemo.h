@@ -1,0 +1,81 @@
+#pragma once
+
+// The fixture of the end-to-end line tests: a fresh demo plant, the real host on one of its lines,
+// and the virtual label printer.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include "ProgramaTeste.h"
+#include "TestDatabase.h"
+
+namespace {
+
+class LinhaDemoTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        plant = std::make_unique<TestDatabase>();
+        QProcess apply;
+        apply.setProcessChannelMode(QProcess::MergedChannels);
+        apply.start(QStringLiteral(KORVA_SOURCE_DIR "/plantdb/apply"), {"--demo", plant->name()});
+        ASSERT_TRUE(apply.waitForFinished(kLimiteMs));
+        ASSERT_EQ(apply.exitCode(), 0) << apply.readAll().toStdString();
+        // Short weighing windows.
+        plant->exec("update korva_pcp.linha_producao set timeout_pesagem = 400");
+    }
+
+    /// The station of workstation ESTACAO01 started on the line, offscreen, echoing its window.
+    Programa* host(int linha) {
+        QProcessEnvironment env;
+        env.insert("ClientName", "ESTACAO01");
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("KORVA_INICIO_AUTOMATICO", QString::number(linha));
+        env.insert("KORVA_ECO_CONSOLE", "1");
+        m_host = std::make_unique<Programa>(
+            QStringLiteral(KORVA_HOST_PATH),
+            QStringList{"--db", "dbname=" + plant->name(), "--non-modal", "--company", "1"}, env);
+        return m_host.get();
+    }
+
+    /// Starts the virtual printer and points the workstation's label printer at it.
+    void impressora(const QStringList& extras = {}) {
+        m_impressora =
+            std::make_unique<Programa>(QStringLiteral(KORVA_IMPRESSORA_PATH),
+                                       QStringList{"--pasta", etiquetas.path(), "--porta-tcp", "0"} + extras);
+        ASSERT_TRUE(m_impressora->esperarLinha("ESCUTANDO")) << m_impressora->saida().toStdString();
+        const QString porta =
+            QRegularExpression("ESCUTANDO 127\\.0\\.0\\.1:(\\d+)").match(m_impressora->saida()).captured(1);
+        plant->exec(
+            QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '127.0.0.1:%1'").arg(porta));
+    }
+
+    /// The labels the virtual printer stored, in arrival order.
+    QStringList rotulos() {
+        QDir pasta(etiquetas.path());
+        QStringList conteudos;
+        for (const QString& nome : pasta.entryList({"etiqueta-*.zpl"}, QDir::Files, QDir::Name)) {
+            QFile f(pasta.filePath(nome));
+            f.open(QIODevice::ReadOnly);
+            conteudos << QString::fromUtf8(f.readAll());
+        }
+        return conteudos;
+    }
+
+    /// The records of the run: message | pre-label | line, oldest first.
+    QStringList registros() {
+        return plant->column(
+            "select mensagem_erro || '|' || coalesce(id_pre_etiqueta::text, '') || '|' || "
+            "coalesce(id_linha_producao::text, '') from korva_pcp.producao_automatica "
+            "order by id_producao_automatica");
+    }
+
+    QTemporaryDir etiquetas;
+    std::unique_ptr<TestDatabase> plant;
+    std::unique_ptr<Programa> m_impressora;
+    std::unique_ptr<Programa> m_host;
+};
+
+}  // namespace
