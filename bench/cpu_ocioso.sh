@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # CPU used by a station that runs and waits for boxes: the demo plant's serial-reader line and its
-# Aplipack and Torfresma lines, each with no box arriving, measured over a window of seconds.
+# Aplipack, Torfresma and Asuan lines, each with no box arriving, measured over a window of seconds.
 #
 #   bench/cpu_ocioso.sh [SECONDS]
 set -euo pipefail
@@ -21,10 +21,11 @@ mkdir -p "$dev"
 socat pty,raw,echo=0,link="$dev/leitor" pty,raw,echo=0,link="$dev/leitor-sim" & pids+=($!)
 socat pty,raw,echo=0,link="$dev/balanca" pty,raw,echo=0,link="$dev/balanca-sim" & pids+=($!)
 "$build/bin/simulador" aplipack --porta-tcp 9101 --espera-ms 600000 --linha "600000" >/dev/null & pids+=($!)
+"$build/bin/controlador" --porta-tcp 1502 >/dev/null & pids+=($!)
 sleep 0.5
 export ClientName=ESTACAO01 QT_QPA_PLATFORM=offscreen PGDATABASE=korva
 ticks=$(getconf CLK_TCK)
-for linha in 1 2 3; do
+for linha in 1 2 3 4; do
     KORVA_INICIO_AUTOMATICO=$linha "$build/bin/host" --db dbname=korva --non-modal >/dev/null 2>&1 &
     host=$!
     pids+=($host)
