@@ -3,39 +3,22 @@
 #include <cstring>
 #include <mutex>
 
-#include <dlfcn.h>
+#include <QFileInfo>
 
-namespace {
-
-template <typename F>
-bool bind(void* handle, const char* name, F& function, std::string& error) {
-    function = reinterpret_cast<F>(dlsym(handle, name));
-    if (!function) error = std::string("export ") + name + " missing";
-    return function != nullptr;
-}
-
-}  // namespace
+#include "platform/Exception.h"
 
 const WTClientLibrary* WTClientLibrary::load(std::string& error) {
     static WTClientLibrary library;
     static std::string loadError;
     static std::once_flag once;
     std::call_once(once, [] {
-        void* handle = dlopen(KORVA_WTCLIENT_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (!handle) {
-            loadError = dlerror();  // NOLINT(concurrency-mt-unsafe): inside call_once
-            return;
+        try {
+            static_cast<TBibliotecaTags&>(library) =
+                TBibliotecaTags::CarregarDe(QFileInfo(QStringLiteral(KORVA_WTCLIENT_PATH)).absolutePath());
+            if (!library.WTLastError) loadError = "export WTLastError missing";
+        } catch (const KorvaException& e) {
+            loadError = e.message().toStdString();
         }
-        WTClientLibrary& l = library;
-        std::string& e = loadError;
-        (void)(bind(handle, "ConnectOPC", l.ConnectOPC, e) && bind(handle, "AddOPCGroup", l.AddOPCGroup, e) &&
-               bind(handle, "NumberOfOPCItems", l.NumberOfOPCItems, e) &&
-               bind(handle, "GetOPCItemName", l.GetOPCItemName, e) && bind(handle, "AddOPCItem", l.AddOPCItem, e) &&
-               bind(handle, "ReadOPCItem", l.ReadOPCItem, e) &&
-               bind(handle, "ConvertFileTimeToVBDate", l.ConvertFileTimeToVBDate, e) &&
-               bind(handle, "WriteOPCItem", l.WriteOPCItem, e) && bind(handle, "RemoveOPCItem", l.RemoveOPCItem, e) &&
-               bind(handle, "RemoveOPCGroup", l.RemoveOPCGroup, e) &&
-               bind(handle, "DisconnectOPC", l.DisconnectOPC, e) && bind(handle, "WTLastError", l.WTLastError, e));
     });
     error = loadError;
     return loadError.empty() ? &library : nullptr;

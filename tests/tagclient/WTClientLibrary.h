@@ -3,23 +3,11 @@
 #include <string>
 
 #include "WTClient.h"
+#include "peripherals/BibliotecaTags.h"
 
-/// The tag client library as the station gets it: dlopen of bin/libWTClient.so and its exports
-/// by name. Loaded once per test program and kept loaded, as the station keeps it.
-struct WTClientLibrary {
-    decltype(&::ConnectOPC) ConnectOPC = nullptr;
-    decltype(&::AddOPCGroup) AddOPCGroup = nullptr;
-    decltype(&::NumberOfOPCItems) NumberOfOPCItems = nullptr;
-    decltype(&::GetOPCItemName) GetOPCItemName = nullptr;
-    decltype(&::AddOPCItem) AddOPCItem = nullptr;
-    decltype(&::ReadOPCItem) ReadOPCItem = nullptr;
-    decltype(&::ConvertFileTimeToVBDate) ConvertFileTimeToVBDate = nullptr;
-    decltype(&::WriteOPCItem) WriteOPCItem = nullptr;
-    decltype(&::RemoveOPCItem) RemoveOPCItem = nullptr;
-    decltype(&::RemoveOPCGroup) RemoveOPCGroup = nullptr;
-    decltype(&::DisconnectOPC) DisconnectOPC = nullptr;
-    decltype(&::WTLastError) WTLastError = nullptr;
-
+/// The tag client library as the station gets it: bin/libWTClient.so loaded by file name and its
+/// calls bound by name. Loaded once per test program and kept loaded, as the station keeps it.
+struct WTClientLibrary : TBibliotecaTags {
     /// The loaded library, or null with `error` set (dlerror or the missing export).
     static const WTClientLibrary* load(std::string& error);
 
