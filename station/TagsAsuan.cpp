@@ -125,8 +125,9 @@ std::vector<int> TThreadLeitura::itensTag(int indice) {
     return it == m_itensTag.end() ? std::vector<int>() : it->second;
 }
 
-bool TThreadLeitura::EscreverItemTag(const QString& nomeTag, int indice, const QString& valor) {
-    if (vEsteira != u"Asuan") return true;
+void TThreadLeitura::EscreverItemTag(const QString& nomeTag, int indice, const QString& valor) {
+    // Once the connection is closed there is nothing left to write to.
+    if (vEsteira != u"Asuan" || m_tagsDesligadas) return;
     const std::vector<int> itens = itensTag(indice);
     QString falha;
     if (!m_bibliotecaTags || itens.empty()) falha = QStringLiteral("tag não adicionada");
@@ -139,14 +140,13 @@ bool TThreadLeitura::EscreverItemTag(const QString& nomeTag, int indice, const Q
             falha = m_bibliotecaTags->UltimoErro(QStringLiteral("falha na escrita"));
         }
     }
-    if (falha.isEmpty()) return true;
+    if (falha.isEmpty()) return;
     // A write that fails is the controller's trouble: told to the operator, never raised on the
     // window, so that stopping the line always completes.
     const QString texto =
         QStringLiteral("Tag %1 (%2) não recebeu \"%3\": %4").arg(nomeTag, QString::number(indice), valor, falha);
     qWarning().noquote() << texto;
     if (m_objetoJanela) m_janela->Monitoragem(texto);
-    return false;
 }
 
 bool TThreadLeitura::lerItemTag(int indice, QString& valor, QString& falha) {

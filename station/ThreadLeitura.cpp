@@ -305,6 +305,8 @@ void TThreadLeitura::run() {
         QCoreApplication::instance(),
         [this] {
             FecharPerifericos();
+            // A line that ends by itself tells its controller too that no box is awaited.
+            if (vEsteira == u"Asuan" && !m_tagsDesligadas) EscreverItemTag(TagWrite, 98, QStringLiteral("0"));
             desconectarTags();
         },
         Qt::BlockingQueuedConnection);

@@ -71,8 +71,8 @@ public:
     /// Clears the per-box state; before start or on the reading thread.
     void LimparDadosLeitura();
     /// Window thread: writes a tag of an "Asuan" line; nothing for other lines. A failed write is
-    /// reported on the monitor log and gives false.
-    bool EscreverItemTag(const QString& nomeTag, int indice, const QString& valor);
+    /// reported on the monitor log.
+    void EscreverItemTag(const QString& nomeTag, int indice, const QString& valor);
 
     // "Asuan" lines (window thread, during construction).
     void ConectarServidorTags(const QString& servidor);
