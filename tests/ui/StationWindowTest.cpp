@@ -30,7 +30,9 @@ bool esperar(Pred pred, int ms = 5000) {
     return true;
 }
 
-QColor corPainel(TF_ProducaoAutomatizada& j) { return j.componentes().pnInicio->palette().color(QPalette::Window); }
+QColor corPainel(TF_ProducaoAutomatizada& j) {
+    return j.componentes().pnInicio->palette().color(QPalette::Window);
+}
 
 class StationWindowTest : public DbTest {
 protected:
@@ -60,7 +62,8 @@ protected:
 
     void SetUp() override {
         // The workstation's reader and scale are pseudo-terminals of this test.
-        plant().exec(QStringLiteral("delete from korva_pcp.parametro_balanca_item; delete from korva_pcp.parametro_balanca"));
+        plant().exec(
+            QStringLiteral("delete from korva_pcp.parametro_balanca_item; delete from korva_pcp.parametro_balanca"));
         PlantBuilder(plant()).estacao({.portaLeitor = leitor.caminho(), .portaBalanca = balanca.caminho()});
         qputenv("ClientName", "ESTACAO01");
         MessageRecorder::instance().clear();
@@ -84,7 +87,8 @@ protected:
 
     void escolherLinha(double id) {
         for (int i = 0; i < janela->linhas().size(); ++i) {
-            if (janela->linhas()[i].value("id_linha_producao").toDouble() == id) ui().DBLookupComboBox1->setCurrentIndex(i);
+            if (janela->linhas()[i].value("id_linha_producao").toDouble() == id)
+                ui().DBLookupComboBox1->setCurrentIndex(i);
         }
     }
 
@@ -107,6 +111,18 @@ TEST_F(StationWindowTest, ShowsTheLinesOfTheUserAndIsReady) {
     EXPECT_FALSE(janela->TimerThread().isActive());
     EXPECT_EQ(janela->TimerThread().interval(), 1500000);
     EXPECT_FALSE(ui().pnlLog->isVisible());
+}
+
+TEST_F(StationWindowTest, CaptionNamesTheAsuanLine) {
+    // The caption follows the first line of the list when the window is shown.
+    plant().exec(
+        "update korva_pcp.linha_producao set fornecedor_esteira_automat = 'Asuan' where id_linha_producao = 1");
+    janela->FormShow();
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Produção Automática - Asuan"));
+    plant().exec(
+        "update korva_pcp.linha_producao set fornecedor_esteira_automat = 'Serial' where id_linha_producao = 1");
+    janela->FormShow();
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
 }
 
 TEST_F(StationWindowTest, NotReadyWithoutStationNameAndF10DoesNothing) {
@@ -202,7 +218,9 @@ TEST_F(StationWindowTest, GridShowsTheChosenDayNewestFirstColouredByCode) {
     for (const auto& r : grade.registros()) ids.append(r.value("id_producao_automatica").toString());
     EXPECT_EQ(ids, (QStringList{"5", "3", "2"}));  // line 1, today, newest first
 
-    const auto cor = [&](int linha) { return grade.data(grade.index(linha, TModeloGradeProducao::Mensagem), Qt::BackgroundRole); };
+    const auto cor = [&](int linha) {
+        return grade.data(grade.index(linha, TModeloGradeProducao::Mensagem), Qt::BackgroundRole);
+    };
     EXPECT_EQ(cor(0).value<QColor>(), QColor(255, 117, 117));  // ERROR_0001, its pre-label unknown
     EXPECT_EQ(cor(1).value<QColor>(), QColor(255, 255, 128));  // ERROR_0005
     EXPECT_FALSE(cor(2).isValid());                            // "Gerado Lote Entrada"
@@ -228,7 +246,8 @@ TEST_F(StationWindowTest, MonitorLinesAreStamped) {
     janela->btnInicioClick();
     ASSERT_TRUE(esperar([&] { return ui().mmMonitorar->toPlainText().contains("Inicio do Execute"); }));
     const QString linha = ui().mmMonitorar->toPlainText().split('\n').last();
-    EXPECT_TRUE(QRegularExpression("^\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}:\\d{2}: Inicio do Execute $").match(linha).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^\\d{2}/\\d{2}/\\d{4} \\d{2}:\\d{2}:\\d{2}: Inicio do Execute $").match(linha).hasMatch())
         << linha.toStdString();
     QTest::mouseClick(ui().cbMonitorar, Qt::LeftButton);
     EXPECT_FALSE(ui().pnlLog->isVisible());
