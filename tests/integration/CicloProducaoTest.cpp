@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "DbTest.h"
+#include "Esperar.h"
 #include "MessageRecorder.h"
 #include "PlantBuilder.h"
 #include "database/U_ClausulaIn.h"
@@ -322,11 +323,9 @@ TEST_F(CicloProducaoTest, RegistrationWritesTheLotTheRecordAndClosesTheItem) {
         t.RegistrarCaixa();
         registrada = true;
     });
-    while (!registrada) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    const bool terminou = esperar([&] { return registrada.load(); }, 120000);
     registro.join();
+    ASSERT_TRUE(terminou);
     EXPECT_EQ(t.numeroCaixaRegistrada, QStringLiteral("00001234007"));
     EXPECT_EQ(
         plant().column("select numero_caixa || '|' || peso || '|' || quantidade || '|' || tara_total || '|' || "

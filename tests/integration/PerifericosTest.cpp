@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "DbTest.h"
+#include "Esperar.h"
 #include "MessageRecorder.h"
 #include "PlantBuilder.h"
 #include "PseudoTerminal.h"
@@ -25,18 +26,6 @@
 #include "station/U_ProducaoAutomatizada.h"
 
 namespace {
-
-template <typename Pred>
-bool esperar(Pred pred, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 /// A station window without widgets: records what the reading thread shows.
 class JanelaFalsa : public QObject, public IJanelaEstacao {
@@ -88,18 +77,19 @@ protected:
 
 TEST_F(PerifericosTest, ParametersLoadItemOverStationAndModel) {
     PlantBuilder(plant()).estacao({.portaLeitor = "com2", .portaBalanca = "/dev/ttyUSB0"});
-    plant().exec("update korva_pcp.parametro_balanca set bits_segundos = 4800, paridade = 'ímpar', controle_fluxo = 'xon', "
-                 "caracter_estab = 'SX', variacao_verificacao_peso = 2.6;"
-                 "update korva_pcp.parametro_balanca_item set bits_segundos = 19200, tamanho_buffer = 20;"
-                 "update korva_pcp.balanca set rotina = null");
+    plant().exec(
+        "update korva_pcp.parametro_balanca set bits_segundos = 4800, paridade = 'ímpar', controle_fluxo = 'xon', "
+        "caracter_estab = 'SX', variacao_verificacao_peso = 2.6;"
+        "update korva_pcp.parametro_balanca_item set bits_segundos = 19200, tamanho_buffer = 20;"
+        "update korva_pcp.balanca set rotina = null");
     TParametrizacaoPeriferico p;
     CarregaParametrizacaoPeriferico(1, "ESTACAO01", 0, p);
     EXPECT_TRUE(p.Parametrizado);
-    EXPECT_EQ(p.BitsSegundos, 19200);                        // the item's value over the station's
-    EXPECT_EQ(p.BitsDados, 8);                               // the station's where the item has none
+    EXPECT_EQ(p.BitsSegundos, 19200);  // the item's value over the station's
+    EXPECT_EQ(p.BitsDados, 8);         // the station's where the item has none
     EXPECT_EQ(p.Paridade, ppImpar);
-    EXPECT_EQ(p.ControleFluxo, cfNenhum);                    // an unknown word keeps the reset value
-    EXPECT_EQ(p.TipoRotinaBalanca, QStringLiteral("G"));     // no routine on the model
+    EXPECT_EQ(p.ControleFluxo, cfNenhum);                 // an unknown word keeps the reset value
+    EXPECT_EQ(p.TipoRotinaBalanca, QStringLiteral("G"));  // no routine on the model
     EXPECT_EQ(p.CaracterEstab, QStringLiteral("S"));
     EXPECT_EQ(p.VariacaoVerificacaoPeso, 3.0);
     EXPECT_EQ(p.TamanhoBuffer, 20);
@@ -122,10 +112,11 @@ TEST_F(PerifericosTest, ParityAndFlowControlWords) {
         TParidadePeriferico paridade;
         TControleFluxo fluxo;
     };
-    for (const Case& c : {Case{"Nenhum", ppNenhum, cfNenhum}, Case{"par", ppPar, cfNenhum}, Case{"PaR", ppPar, cfNenhum},
-                          Case{"ímpar", ppImpar, cfNenhum}, Case{"Marca", ppMarca, cfNenhum}, Case{"even", ppEspaco, cfNenhum},
-                          Case{"", ppEspaco, cfNenhum}, Case{"hardware", ppEspaco, cfHardware},
-                          Case{"Software", ppEspaco, cfSoftware}}) {
+    for (const Case& c :
+         {Case{"Nenhum", ppNenhum, cfNenhum}, Case{"par", ppPar, cfNenhum}, Case{"PaR", ppPar, cfNenhum},
+          Case{"ímpar", ppImpar, cfNenhum}, Case{"Marca", ppMarca, cfNenhum}, Case{"even", ppEspaco, cfNenhum},
+          Case{"", ppEspaco, cfNenhum}, Case{"hardware", ppEspaco, cfHardware},
+          Case{"Software", ppEspaco, cfSoftware}}) {
         EXPECT_EQ(ParidadeDeTexto(c.texto), c.paridade) << c.texto.toStdString();
         EXPECT_EQ(ControleFluxoDeTexto(c.texto), c.fluxo) << c.texto.toStdString();
     }
@@ -140,9 +131,10 @@ TEST_F(PerifericosTest, SerialSettingsByTheTables) {
         int baudLeitor, baudBalanca;
         TStopBits stop;
     };
-    for (const Case& c : {Case{1200, 8, 1, 9600, 1200, TStopBits::sbOne}, Case{19200, 7, 1.5, 19200, 19200, TStopBits::sbOneAndHalf},
-                          Case{256000, 9, 2, 9600, 256000, TStopBits::sbTwo}, Case{12345, 5, 0, 9600, 9600, TStopBits::sbTwo},
-                          Case{9600, 6, 1.25, 9600, 9600, TStopBits::sbTwo}}) {
+    for (const Case& c :
+         {Case{1200, 8, 1, 9600, 1200, TStopBits::sbOne}, Case{19200, 7, 1.5, 19200, 19200, TStopBits::sbOneAndHalf},
+          Case{256000, 9, 2, 9600, 256000, TStopBits::sbTwo}, Case{12345, 5, 0, 9600, 9600, TStopBits::sbTwo},
+          Case{9600, 6, 1.25, 9600, 9600, TStopBits::sbTwo}}) {
         TParametrizacaoPeriferico p;
         p.Parametrizado = true;
         p.PortaComunicacao = p.PortaComunicacaoLeitor = pty.caminho();
@@ -213,8 +205,10 @@ TEST_F(PerifericosTest, MissingOrBusyPortsGiveTheNotFoundMessage) {
         TComPort porta;
         TComDataPacket pacote;
         EXPECT_FALSE(AbreLeitor(porta, pacote, p));
-        EXPECT_EQ(MessageRecorder::instance().texts(),
-                  QStringList{QStringLiteral("Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.").arg(c.porta)});
+        EXPECT_EQ(
+            MessageRecorder::instance().texts(),
+            QStringList{QStringLiteral("Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.")
+                            .arg(c.porta)});
         EXPECT_EQ(MessageRecorder::instance().messages().front().caption, QStringLiteral(".:: Advertência ::."));
     }
     // An empty scale port on a parametrised record: nothing opened and no message.
@@ -251,8 +245,9 @@ TEST_F(PerifericosTest, ScaleDetectionStoresTheNumberedPortThatAnswers) {
     qunsetenv("KORVA_PORTAS_COM");
     EXPECT_EQ(porta.Port, QStringLiteral("COM7"));
     EXPECT_TRUE(porta.Connected());
-    EXPECT_EQ(plant().scalar("select porta from korva_pcp.parametro_balanca_item where id_parametro_balanca_item = 101"),
-              QVariant("COM7"));
+    EXPECT_EQ(
+        plant().scalar("select porta from korva_pcp.parametro_balanca_item where id_parametro_balanca_item = 101"),
+        QVariant("COM7"));
     EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
 }
 
@@ -266,9 +261,10 @@ TEST_F(PerifericosTest, ScaleDetectionWarnsWhenNoPortAnswers) {
     porta.Port = "COM1";
     DetectaPortaBalanca(p, porta);
     qunsetenv("KORVA_PORTAS_COM");
-    EXPECT_EQ(MessageRecorder::instance().texts(),
-              QStringList{"Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
-                          "Trabalho!!"});
+    EXPECT_EQ(
+        MessageRecorder::instance().texts(),
+        QStringList{"Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de "
+                    "Trabalho!!"});
 }
 
 TEST_F(PerifericosTest, SerialLineThreadOpensReaderAndScaleAndFillsTheHolders) {
@@ -350,9 +346,10 @@ TEST_F(PerifericosTest, SerialLineWithoutScaleParametersIsNotStarted) {
 TEST_F(PerifericosTest, AplipackClientReceivesTrimmedAndKeepsTheLastText) {
     QTcpServer servidor;
     ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost));
-    plant().exec(QStringLiteral("update korva_pcp.linha_producao set host_automatizacao = '127.0.0.1', port_automatizacao = %1 "
-                                "where id_linha_producao = 2")
-                     .arg(servidor.serverPort()));
+    plant().exec(
+        QStringLiteral("update korva_pcp.linha_producao set host_automatizacao = '127.0.0.1', port_automatizacao = %1 "
+                       "where id_linha_producao = 2")
+            .arg(servidor.serverPort()));
     TConsultasEstacao consultas;
     JanelaFalsa janela;
     auto estado = std::make_shared<TEstadoEstacao>();
@@ -383,9 +380,10 @@ TEST_F(PerifericosTest, UnreachableAutomationServerWarnsAndTheStationGoesOn) {
     ASSERT_TRUE(reservado.listen(QHostAddress::LocalHost));
     const quint16 porta = reservado.serverPort();
     reservado.close();  // nothing listens there now
-    plant().exec(QStringLiteral("update korva_pcp.linha_producao set host_automatizacao = '127.0.0.1', port_automatizacao = %1 "
-                                "where id_linha_producao = 2")
-                     .arg(porta));
+    plant().exec(
+        QStringLiteral("update korva_pcp.linha_producao set host_automatizacao = '127.0.0.1', port_automatizacao = %1 "
+                       "where id_linha_producao = 2")
+            .arg(porta));
     TConsultasEstacao consultas;
     JanelaFalsa janela;
     QElapsedTimer relogio;
@@ -393,8 +391,9 @@ TEST_F(PerifericosTest, UnreachableAutomationServerWarnsAndTheStationGoesOn) {
     auto thread = std::make_unique<TThreadLeitura>(janela, std::make_shared<TEstadoEstacao>(), consultas, dados(2));
     EXPECT_GE(relogio.elapsed(), 600);
     EXPECT_EQ(MessageRecorder::instance().texts(),
-              QStringList{QStringLiteral("Porta de Comunicação parametrizada \"127.0.0.1:%1\" não existe ou está indisponível.")
-                              .arg(porta)});
+              QStringList{
+                  QStringLiteral("Porta de Comunicação parametrizada \"127.0.0.1:%1\" não existe ou está indisponível.")
+                      .arg(porta)});
     EXPECT_FALSE(thread->ssClientAutomatizacao->Active());
 }
 
@@ -403,7 +402,9 @@ TEST_F(PerifericosTest, TorfresmaServerReceivesFromAConnectingClientAndReplies) 
     ASSERT_TRUE(reservado.listen(QHostAddress::LocalHost));
     const quint16 porta = reservado.serverPort();
     reservado.close();
-    plant().exec(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3").arg(porta));
+    plant().exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+            .arg(porta));
     TConsultasEstacao consultas;
     JanelaFalsa janela;
     auto estado = std::make_shared<TEstadoEstacao>();

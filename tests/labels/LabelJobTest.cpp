@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "DbTest.h"
+#include "Esperar.h"
 #include "ImpressoraVirtual.h"
 #include "MessageRecorder.h"
 #include "labels/U_GeraEtiquetaProducao.h"
@@ -18,13 +19,8 @@
 namespace {
 
 void aguardar(TGeraEtiquetaTesteira& job) {
-    QElapsedTimer t;
-    t.start();
     // The job shows its messages through the window thread: serve it while waiting.
-    while (!job.processoTerminado() && t.elapsed() < kGuardaMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
+    esperar([&] { return job.processoTerminado(); }, kGuardaMs);
     job.wait();
 }
 

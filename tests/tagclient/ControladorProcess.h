@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ContainsInOrder.h"
+
 /// The simulated controller program, run for one test and killed if the test leaves it running.
 class ControladorProcess {
 public:
@@ -40,6 +42,3 @@ private:
     QStringList m_lines;
     int m_port = -1;
 };
-
-/// `expected` appears in `lines` in this order, other lines may come between.
-::testing::AssertionResult containsInOrder(const QStringList& lines, const QStringList& expected);

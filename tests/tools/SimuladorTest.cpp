@@ -11,6 +11,7 @@
 #include <QTcpSocket>
 #include <QTemporaryFile>
 
+#include "ContainsInOrder.h"
 #include "PseudoTerminal.h"
 #include "peripherals/U_RotinaBalanca.h"
 
@@ -84,19 +85,6 @@ private:
     QByteArray m_partial;
     QStringList m_lines;
 };
-
-// `expected` appears in `lines` in this order, other lines may come between.
-::testing::AssertionResult containsInOrder(const QStringList& lines, const QStringList& expected) {
-    qsizetype at = 0;
-    for (const QString& want : expected) {
-        while (at < lines.size() && lines.at(at) != want) ++at;
-        if (at == lines.size())
-            return ::testing::AssertionFailure() << "missing \"" << want.toStdString() << "\" in:\n"
-                                                 << lines.join(u'\n').toStdString();
-        ++at;
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // Reads the master side while the simulator runs and until every frame it logged has arrived.
 QByteArray readFrames(PseudoTerminal& pty, Simulator& simulator, char end) {

@@ -10,6 +10,7 @@
 #include <QTimer>
 
 #include "DbTest.h"
+#include "Esperar.h"
 #include "MessageRecorder.h"
 #include "PlantBuilder.h"
 #include "PseudoTerminal.h"
@@ -17,18 +18,6 @@
 #include "ui_TF_ProducaoAutomatizada.h"
 
 namespace {
-
-template <typename Pred>
-bool esperar(Pred pred, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(2);
-    }
-    return true;
-}
 
 QColor corPainel(TF_ProducaoAutomatizada& j) {
     return j.componentes().pnInicio->palette().color(QPalette::Window);
