@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStyle>
 #include <QToolButton>
 
@@ -90,11 +91,27 @@ void TF_Erro::Translate(const QString& mensagem) {
             qCWarning(lcErro).noquote() << "error handler fell back to the raw message:" << e.what();
             texto = mensagem;
         }
-        sMensagemTecnica = mensagem;
-        Memo1->setPlainText(texto);
-        exibe();
+        m_pendentes.append({texto, mensagem});
+        // A handler that failed inside the open dialog's event loop: its error waits its turn.
+        if (m_exibindo) return;
+        exibePendentes();
     } catch (...) {
         qCCritical(lcErro).noquote() << "error handler failed on:" << mensagem;
+    }
+}
+
+void TF_Erro::exibePendentes() {
+    m_exibindo = true;
+    const auto fim = qScopeGuard([this] { m_exibindo = false; });
+    while (!m_pendentes.isEmpty()) {
+        const Pendente pendente = m_pendentes.takeFirst();
+        sMensagemTecnica = pendente.tecnica;
+        Memo1->setPlainText(pendente.texto);
+        try {
+            exibe();
+        } catch (...) {
+            qCCritical(lcErro).noquote() << "error dialog failed on:" << pendente.tecnica;
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 namespace Ui {
@@ -37,7 +38,8 @@ public:
 
     /// The module's handler of escaping errors: shows the message modally, or lists the accounting
     /// inconsistencies. When the server cannot word the message (or the list cannot be shown) the
-    /// raw message is shown. Window thread; never throws.
+    /// raw message is shown. An error that arrives while the dialog is open is shown after it, in
+    /// order. Window thread; never throws.
     void Translate(const QString& mensagem);
     void SpeedButton1Click();
     void Copiarinformaestcnicas1Click();
@@ -48,6 +50,15 @@ private:
     QString mensagemServidor(const QString& mensagem) const;
     void processaInconsistenciaContabil();
     void exibe();
+    void exibePendentes();
+
+    /// An error waiting for the dialog: its shown text and its raw message.
+    struct Pendente {
+        QString texto;
+        QString tecnica;
+    };
+    QList<Pendente> m_pendentes;
+    bool m_exibindo = false;
 
     std::unique_ptr<Ui::F_Erro> m_ui;
 };

@@ -2,10 +2,12 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "MessageRecorder.h"
@@ -14,7 +16,9 @@
 #include "dialogs/ExibicaoModal.h"
 #include "dialogs/U_Erro.h"
 #include "dialogs/U_ProcessarContabilizacaoInconsistencia.h"
+#include "platform/Exception.h"
 #include "platform/db/Query.h"
+#include "platform/ui/Messages.h"
 
 namespace {
 
@@ -127,6 +131,61 @@ TEST_F(ErroTest, TwoOrdinaryErrorsInARowShowOnlyTheSecond) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(),
               QStringLiteral("****** Mensagem Exibida ******\nsegunda falha\n\n\n"
                              "****** Mensagem Técnica ******\nORA-20001: segunda falha\nlinha técnica\n"));
+}
+
+TEST_F(ErroTest, ErrorsRaisedWhileTheDialogIsOpenAreShownAfterItInOrder) {
+    // The module's handler is this dialog, as DBSync installs it.
+    ui::setExceptionHandler([this](const QString& m) { erro.Translate(m); });
+    struct Exibicao {
+        QString memo;
+        QString tecnica;
+        QString copiado;
+    };
+    std::vector<Exibicao> exibicoes;
+    int aberturas = 0;
+    dialogs::setModalRunner([&](QDialog& d) {
+        EXPECT_EQ(&d, &erro);
+        if (aberturas++ == 0) {
+            // Event handlers that fail while the first dialog's event loop runs.
+            for (const char* falha : {"ORA-20001: segunda falha\nlinha técnica", "ERROR:  terceira falha"}) {
+                QTimer::singleShot(
+                    0, &erro, [falha] { ui::guarded([falha] { throw KorvaException(QString::fromUtf8(falha)); }); });
+            }
+            QEventLoop laco;
+            QTimer::singleShot(0, &laco, &QEventLoop::quit);
+            laco.exec();
+        }
+        // What the operator sees and copies in this dialog.
+        exibicoes.push_back({erro.Memo1->toPlainText(), erro.sMensagemTecnica, erro.informacoesTecnicas()});
+        return int(QDialog::Accepted);
+    });
+    erro.Translate(QStringLiteral("ERROR:  primeira falha"));
+    ui::setExceptionHandler({});
+
+    ASSERT_EQ(exibicoes.size(), 3u);
+    const std::pair<QString, QString> esperadas[] = {
+        {QStringLiteral("primeira falha"), QStringLiteral("ERROR:  primeira falha")},
+        {QStringLiteral("segunda falha"), QStringLiteral("ORA-20001: segunda falha\nlinha técnica")},
+        {QStringLiteral("terceira falha"), QStringLiteral("ERROR:  terceira falha")},
+    };
+    for (size_t i = 0; i < exibicoes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(exibicoes[i].memo, esperadas[i].first);
+        EXPECT_EQ(exibicoes[i].tecnica, esperadas[i].second);
+        EXPECT_EQ(exibicoes[i].copiado, QStringLiteral("****** Mensagem Exibida ******\n") + esperadas[i].first +
+                                            QStringLiteral("\n\n\n****** Mensagem Técnica ******\n") +
+                                            esperadas[i].second + u'\n');
+    }
+
+    // Once the queue is empty the next error is shown at once.
+    exibicoes.clear();
+    dialogs::setModalRunner([&](QDialog&) {
+        exibicoes.push_back({erro.Memo1->toPlainText(), erro.sMensagemTecnica, QString()});
+        return int(QDialog::Accepted);
+    });
+    erro.Translate(QStringLiteral("ERROR:  quarta falha"));
+    ASSERT_EQ(exibicoes.size(), 1u);
+    EXPECT_EQ(exibicoes[0].memo, QStringLiteral("quarta falha"));
 }
 
 TEST_F(ErroTest, CopiedTextWithAnEmptyAndAOneLineMessage) {
