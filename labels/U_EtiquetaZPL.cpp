@@ -152,7 +152,8 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
             QStringLiteral(" where codigo_empresa = :codigo_empresa"),
             QStringLiteral("   and estacao = :estacao"),
         });
-        q.paramByName(QStringLiteral("codigo_empresa")).setInteger(DataModule_Library->EmpresaAtual().toLongLong());
+        // No company in the session: NULL, which matches no workstation row.
+        q.paramByName(QStringLiteral("codigo_empresa")).setValue(DataModule_Library->EmpresaAtual());
         q.paramByName(QStringLiteral("estacao")).setText(NomeEstacao());
         q.open();
         resolucao =

@@ -114,7 +114,10 @@ QVariant TDataModule_Library::EmpresaAtual() {
     db::Query q(QStringLiteral("Data_Base"));
     q.setSql(QStringLiteral("select KORVA.PKG_KORVA_GET_EMPRESA() as EMPRESA from dual"));
     q.open();
-    return QVariant(int(q.fieldByName(QStringLiteral("EMPRESA")).asInteger()));
+    // A session without a company stays without one: never company 0.
+    const db::Field empresa = q.fieldByName(QStringLiteral("EMPRESA"));
+    if (empresa.isNull()) return QVariant();
+    return QVariant(int(empresa.asInteger()));
 }
 
 QStringList ParametrosProjetoDatabase1() {

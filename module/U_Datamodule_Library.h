@@ -58,7 +58,7 @@ public:
     /// Prepares a connection the module opened itself: role, language settings, company.
     void Database1AfterConnect(db::Database& sender);
     void SetEmpresa(double empresa);
-    /// The session's current company code as an integer.
+    /// The session's current company code as an integer; a null QVariant when the session has none.
     QVariant EmpresaAtual();
 
     bool localizerActive() const { return m_localizerInstalled; }

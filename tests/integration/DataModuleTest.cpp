@@ -4,8 +4,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 
+#include "PlantBuilder.h"
 #include "TestDatabase.h"
+#include "labels/TEtiqueta.h"
+#include "labels/U_EtiquetaZPL.h"
 #include "module/ProducaoAutomatizada.h"
 #include "module/U_Datamodule_Library.h"
 #include "platform/db/Query.h"
@@ -71,6 +76,61 @@ TEST_F(DataModuleTest, AdoptingAHandleRunsNoPreparation) {
     dm().SetEmpresa(3);
     EXPECT_EQ(dm().EmpresaAtual().toInt(), 3);
     EXPECT_EQ(dm().EmpresaAtual().metaType().id(), QMetaType::Int);
+}
+
+TEST_F(DataModuleTest, SessionWithoutCompanyIsNullNotZero) {
+    dm().Database1.adoptHandle(plant().connect());
+    EXPECT_TRUE(dm().EmpresaAtual().isNull());  // the host set none
+    struct Case {
+        const char* empresa;  // the argument of the session's set_empresa
+        QVariant esperado;
+    };
+    for (const Case& c : {Case{"3", 3}, Case{"null", QVariant()}, Case{"0", 0}, Case{"null", QVariant()}}) {
+        SCOPED_TRACE(c.empresa);
+        db::Query q(QStringLiteral("Data_Base"));
+        q.setSql(QStringLiteral("select korva.pkg_korva_set_empresa(%1)").arg(QLatin1String(c.empresa)));
+        q.execSql();
+        const QVariant empresa = dm().EmpresaAtual();
+        ASSERT_EQ(empresa.isNull(), c.esperado.isNull());
+        if (c.esperado.isNull()) continue;
+        EXPECT_EQ(empresa.metaType().id(), QMetaType::Int);
+        EXPECT_EQ(empresa.toInt(), c.esperado.toInt());
+    }
+}
+
+TEST_F(DataModuleTest, LabelsOfASessionWithoutCompanyTakeNoCompany) {
+    const QByteArray clientName = qgetenv("ClientName");
+    qputenv("ClientName", "ESTACAO00");
+    const auto restaura = qScopeGuard([&] {
+        if (clientName.isNull())
+            qunsetenv("ClientName");
+        else
+            qputenv("ClientName", clientName);
+    });
+    dm().Database1.adoptHandle(plant().connect());
+    // A plant that has a company 0, whose workstation prints at 300 dpi.
+    PlantBuilder b(plant());
+    b.empresa({.codigo = 0, .razaoSocial = QStringLiteral("Empresa zero")});
+    b.estacao({.id = 90, .empresa = 0, .nome = QStringLiteral("ESTACAO00"), .item = 190});
+    plant().exec(
+        "update korva_pcp.parametro_balanca set resolucao_impressora_zebra = '2' where id_parametro_balanca = 90;"
+        "insert into korva_ven.layout_exp (id_layout_exp, descricao, novo_layout, sql, layout_etiqueta, "
+        "layout_etiqueta_300dpi) values (900, 'Etiqueta', 1, 'select 1 as n', 'T203', 'T300')");
+
+    TParametrosEtiquetaList conectada;
+    PreencherParametrosEtiqueta(conectada, QStringLiteral("select :EMPRESA_CONECTADA"), TEtiqueta{}, false, 0);
+    ASSERT_EQ(conectada.Count(), 1);
+    EXPECT_TRUE(conectada.Get(0)->valor.isNull()) << conectada.Get(0)->valor.toString().toStdString();
+
+    // The workstation row is not company 0's: the default resolution.
+    QTemporaryDir pasta;
+    const QString porta = pasta.filePath(QStringLiteral("zebra.prn"));
+    TParametrosEtiquetaList lista;
+    PreencherParametrosEtiqueta(lista, QStringLiteral("select 1 as n"), TEtiqueta{}, false, 0);
+    EXPECT_TRUE(lista.ImprimirLayoutZPL(porta, QString(), QString(), 900));
+    QFile impresso(porta);
+    ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
+    EXPECT_EQ(impresso.readAll(), QByteArray("T203\r\n"));
 }
 
 TEST_F(DataModuleTest, LanguagesSwitchTheModuleTexts) {
