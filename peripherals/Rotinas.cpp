@@ -111,6 +111,7 @@ QStringList SqlRotinasBalanca() {
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QThread>
 #include <QTimer>
@@ -161,8 +162,12 @@ QString mensagemPortaInexistente(const QString& porta) {
     return QStringLiteral("Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.").arg(porta);
 }
 
-// Port names are upper-cased as the plant writes them ("com1" is "COM1"); a device path keeps its case.
-QString portaMaiuscula(const QString& porta) { return porta.contains(u'/') ? porta : porta.toUpper(); }
+// A Windows port name is upper-cased ("com1" is "COM1"); any other name is a device's and keeps
+// its case (ttyUSB0 is not TTYUSB0).
+QString portaMaiuscula(const QString& porta) {
+    static const QRegularExpression com(QStringLiteral("^com[0-9]+$"), QRegularExpression::CaseInsensitiveOption);
+    return com.match(porta.trimmed()).hasMatch() ? porta.toUpper() : porta;
+}
 
 // Serves the window thread's events for a while (the asynchronous open completes meanwhile).
 void aguardarProcessando(int milissegundos) {

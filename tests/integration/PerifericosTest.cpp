@@ -106,6 +106,29 @@ TEST_F(PerifericosTest, ParametersLoadItemOverStationAndModel) {
     EXPECT_EQ(nada.id_parametro_balanca_item.toInt(), 0);
 }
 
+TEST_F(PerifericosTest, OnlyWindowsPortNamesAreUpperCased) {
+    qunsetenv("KORVA_PORTAS_COM");
+    struct Case {
+        QString coluna;   // as the plant wrote it
+        QString porta;    // in the record
+        QString caminho;  // the device opened
+    };
+    for (const Case& c :
+         {Case{"com3", "COM3", "/dev/ttyS2"}, Case{"Com12", "COM12", "/dev/ttyS11"}, Case{"COM1", "COM1", "/dev/ttyS0"},
+          Case{"ttyUSB0", "ttyUSB0", "/dev/ttyUSB0"}, Case{"ttyACM1", "ttyACM1", "/dev/ttyACM1"},
+          Case{"ttyS0", "ttyS0", "/dev/ttyS0"}, Case{"coma", "coma", "/dev/coma"}, Case{"com1a", "com1a", "/dev/com1a"},
+          Case{"/dev/serial/by-id/usb-FTDI_A1", "/dev/serial/by-id/usb-FTDI_A1", "/dev/serial/by-id/usb-FTDI_A1"}}) {
+        SCOPED_TRACE(c.coluna.toStdString());
+        plant().exec("delete from korva_pcp.parametro_balanca_item; delete from korva_pcp.parametro_balanca");
+        PlantBuilder(plant()).estacao({.portaLeitor = c.coluna, .portaBalanca = c.coluna});
+        TParametrizacaoPeriferico p;
+        CarregaParametrizacaoPeriferico(1, "ESTACAO01", 0, p);
+        EXPECT_EQ(p.PortaComunicacao, c.porta);
+        EXPECT_EQ(p.PortaComunicacaoLeitor, c.porta);
+        EXPECT_EQ(TComPort::CaminhoDispositivo(p.PortaComunicacao), c.caminho);
+    }
+}
+
 TEST_F(PerifericosTest, ParityAndFlowControlWords) {
     struct Case {
         QString texto;
