@@ -72,12 +72,21 @@ bool TComPort::Open() {
     m_porta->setParity(paraQt(Parity));
     m_porta->setFlowControl(paraQt(FlowControl));
     m_porta->clearError();
-    connect(m_porta.get(), &QSerialPort::readyRead, this, [this] {
-        if (m_porta && isSignalConnected(QMetaMethod::fromSignal(&TComPort::dadosRecebidos))) {
-            emit dadosRecebidos(m_porta->readAll());
-        }
-    });
+    connect(m_porta.get(), &QSerialPort::readyRead, this, &TComPort::entregar);
     return true;
+}
+
+void TComPort::entregar() {
+    if (m_porta && !m_retida && m_porta->bytesAvailable() > 0 &&
+        isSignalConnected(QMetaMethod::fromSignal(&TComPort::dadosRecebidos))) {
+        emit dadosRecebidos(m_porta->readAll());
+    }
+}
+
+void TComPort::ReterParaLeitura(bool reter) {
+    m_retida = reter;
+    // What arrived while held goes to the listener now rather than with the next characters.
+    if (!reter) entregar();
 }
 
 void TComPort::Close() {

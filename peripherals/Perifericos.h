@@ -37,11 +37,15 @@ public:
     void Close();
     bool Connected() const;
     void ClearBuffer(bool entrada, bool saida);
-    /// Up to `maximo` characters already received, without waiting. Only while no packet
-    /// splitter listens: a listened port hands every character to its splitter.
+    /// Up to `maximo` characters already received, without waiting. A port with a listener (its
+    /// packet splitter) hands every character to it, unless the port is held for reading.
     QByteArray ReadStr(int maximo);
     /// Waits up to `milissegundos` for characters to arrive.
     void AguardarDados(int milissegundos);
+    /// While held, received characters stay in the port for ReadStr instead of going to the
+    /// listener: a probe of the port sees what the device sends. Kept across Close and Open.
+    void ReterParaLeitura(bool reter);
+    bool RetidaParaLeitura() const { return m_retida; }
     /// PORT.INI: the settings in an INI file of our own layout.
     void StoreSettings(const QString& arquivo) const;
     void LoadSettings(const QString& arquivo);
@@ -56,8 +60,11 @@ signals:
     void dadosRecebidos(const QByteArray& dados);
 
 private:
+    void entregar();
+
     std::unique_ptr<QSerialPort> m_porta;
     QString m_erro;
+    bool m_retida = false;
 };
 
 /// Cuts a port's character stream into packets between a start and a stop string (neither kept),

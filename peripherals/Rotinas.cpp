@@ -112,6 +112,7 @@ QStringList SqlRotinasBalanca() {
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSerialPort>
 #include <QThread>
 #include <QTimer>
@@ -405,6 +406,10 @@ bool AbreLeitor(TComPort& porta, TComDataPacket& pacote, const TParametrizacaoPe
 }
 
 QString TestaPortaSerial(TComPort& porta, const QString& nomePorta) {
+    // The scale's splitter may already listen to the port: the probe reads the characters itself.
+    const bool retida = porta.RetidaParaLeitura();
+    porta.ReterParaLeitura(true);
+    const auto devolve = qScopeGuard([&porta, retida] { porta.ReterParaLeitura(retida); });
     porta.Close();
     porta.Port = nomePorta;
     if (!porta.Open()) return QString();

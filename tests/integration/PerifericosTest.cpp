@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -317,6 +318,47 @@ TEST_F(PerifericosTest, SerialLineThreadOpensReaderAndScaleAndFillsTheHolders) {
     EXPECT_FALSE(thread->ComPortLeitor->Connected());
     EXPECT_FALSE(thread->ComPortBalanca->Connected());
     delete thread;
+}
+
+TEST_F(PerifericosTest, SerialLineThreadDetectsTheScaleOnANumberedPortAndKeepsItsPackets) {
+    QTemporaryDir pasta;
+    PseudoTerminal leitor;
+    PseudoTerminal mudo;
+    PseudoTerminal balanca;
+    ASSERT_TRUE(QFile::link(mudo.caminho(), pasta.filePath("com2")));     // COM3, named by the record, silent
+    ASSERT_TRUE(QFile::link(balanca.caminho(), pasta.filePath("com6")));  // COM7 answers
+    qputenv("KORVA_PORTAS_COM", pasta.filePath("com").toLocal8Bit());
+    const auto restaura = qScopeGuard([] { qunsetenv("KORVA_PORTAS_COM"); });
+    PlantBuilder(plant()).estacao({.portaLeitor = leitor.caminho(), .portaBalanca = "COM3", .detectarPorta = 1});
+
+    std::atomic<bool> parar{false};
+    std::thread escritor([&] {
+        while (!parar) {
+            balanca.escrever("\x02S012345\r");
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    const auto paraEscritor = qScopeGuard([&] {
+        parar = true;
+        escritor.join();
+    });
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    auto estado = std::make_shared<TEstadoEstacao>();
+    std::unique_ptr<TThreadLeitura> thread(new TThreadLeitura(janela, estado, consultas, dados(1)));
+
+    EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty())
+        << MessageRecorder::instance().texts().join('\n').toStdString();
+    EXPECT_EQ(
+        plant().scalar("select porta from korva_pcp.parametro_balanca_item where id_parametro_balanca_item = 101"),
+        QVariant("COM7"));
+    ASSERT_NE(thread->ComPortBalanca, nullptr);
+    EXPECT_EQ(thread->ComPortBalanca->Port, QStringLiteral("COM7"));
+    EXPECT_TRUE(thread->ComPortBalanca->Connected());
+    // After the probe the scale's frames reach the station's holder through the splitter.
+    estado->vRetornoComPortBalanca.limpar();
+    EXPECT_TRUE(esperar([&] { return estado->vRetornoComPortBalanca.ler() == u"S012345"; }));
+    thread->DesconectarThread();
 }
 
 TEST_F(PerifericosTest, GenericWeightReading) {
