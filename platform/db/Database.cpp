@@ -77,6 +77,7 @@ Database::Database(QString databaseName) : m_name(std::move(databaseName)) {}
 
 Database::~Database() {
     unregisterDatabase(this);
+    m_cancel.reset();
     if (m_owned && m_conn) PQfinish(m_conn);
 }
 
@@ -85,6 +86,25 @@ void Database::adoptHandle(pg_conn* handle) {
     if (m_owned && m_conn) PQfinish(m_conn);
     m_conn = handle;
     m_owned = false;
+    prepararCancelamento();
+}
+
+void Database::prepararCancelamento() {
+    std::shared_ptr<PGcancel> cancel;
+    if (m_conn) cancel.reset(PQgetCancel(m_conn), &PQfreeCancel);
+    std::lock_guard lock(m_cancelMutex);
+    m_cancel = std::move(cancel);
+}
+
+bool Database::cancelarComando() {
+    std::shared_ptr<PGcancel> cancel;
+    {
+        std::lock_guard lock(m_cancelMutex);
+        cancel = m_cancel;
+    }
+    if (!cancel) return false;
+    char erro[256] = {};
+    return PQcancel(cancel.get(), erro, int(sizeof erro)) == 1;
 }
 
 void Database::detachHandle() { close(); }
@@ -142,6 +162,7 @@ void Database::close() {
     if (m_owned && m_conn) PQfinish(m_conn);
     m_conn = nullptr;
     m_owned = false;
+    prepararCancelamento();
 }
 
 void Database::openLocked() {
@@ -177,6 +198,7 @@ void Database::openLocked() {
     }
     m_conn = conn;
     m_owned = true;
+    prepararCancelamento();
     if (m_afterConnect && !m_connecting) {
         m_connecting = true;
         try {
@@ -186,6 +208,7 @@ void Database::openLocked() {
             PQfinish(m_conn);
             m_conn = nullptr;
             m_owned = false;
+            prepararCancelamento();
             throw;
         }
         m_connecting = false;

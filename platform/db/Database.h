@@ -10,6 +10,7 @@
 #include <QVariant>
 
 struct pg_conn;
+struct pg_cancel;
 
 namespace db {
 
@@ -62,8 +63,19 @@ public:
     /// Runs one statement with `$n` placeholders; throws db::Error with the server's message.
     std::shared_ptr<const ResultSet> execute(const QString& statement, const std::vector<BoundValue>& values);
 
+    /// Asks the server to cancel the statement running on the connection, from any thread (the
+    /// statement then fails in its own thread). False when there is nothing to ask.
+    bool cancelarComando();
+
+    /// Keeps the connection for the calling thread while it lives: statements of other threads
+    /// wait, so that several statements that share session state (key lists) run as one unit.
+    /// Statements of the holding thread run as usual.
+    [[nodiscard]] std::unique_lock<std::recursive_mutex> reservar() { return std::unique_lock(m_mutex); }
+
 private:
     void openLocked();
+    /// Keeps what cancelarComando() needs for the attached connection; under m_mutex.
+    void prepararCancelamento();
 
     QString m_name;
     mutable std::recursive_mutex m_mutex;
@@ -72,6 +84,9 @@ private:
     bool m_connecting = false;
     QStringList m_params;
     AfterConnect m_afterConnect;
+    // Apart from m_mutex, which a running statement holds.
+    std::mutex m_cancelMutex;
+    std::shared_ptr<pg_cancel> m_cancel;
 };
 
 /// Makes a database reachable by its name (matched without regard to case).
