@@ -1,10 +1,16 @@
 // The module's C entry points: nothing may cross them but their arguments.
+#include <cstdio>
+
+#include <dlfcn.h>
+
 #include <QtGlobal>
 
 #include "ProducaoAutomatizada.h"
-#include "platform/ui/Messages.h"
 #include "dialogs/MensagensOperador.h"
 #include "dialogs/U_Erro.h"
+#include "platform/db/Database.h"
+#include "platform/ui/Messages.h"
+#include "station/ThreadLeitura.h"
 #include "station/U_ProducaoAutomatizada.h"
 
 namespace {
@@ -19,6 +25,29 @@ struct InicioCarga {
         });
     }
 } g_inicioCarga;
+
+// How long LibExit waits for the stations' reading threads (KORVA_ESPERA_ENCERRAMENTO_MS).
+int esperaEncerramento() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KORVA_ESPERA_ENCERRAMENTO_MS", &ok);
+    return ok && ms >= 0 ? ms : 30000;
+}
+
+// Stops every station and waits for its threads. A thread held up in a statement is released by
+// cancelling the statement (it then fails, and ends as on any database error).
+bool EncerrarEstacoes() {
+    if (FecharEstacoes(esperaEncerramento())) return true;
+    db::Database* banco = db::findDatabase(QStringLiteral("Data_Base"));
+    if (!banco || !banco->cancelarComando()) return false;
+    return FecharEstacoes(5000);
+}
+
+void manterCarregado() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&manterCarregado), &info) == 0 || !info.dli_fname) return;
+    // A second reference that is never released, marked never to be unmapped.
+    dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
 
 }  // namespace
 
@@ -40,7 +69,18 @@ Q_DECL_EXPORT void Ex_F_ProducaoAutomatizada(void* /*ignored*/, bool modal) noex
 }
 
 Q_DECL_EXPORT void LibExit() noexcept {
-    ui::guarded([] { FecharEstacoes(); });
+    bool terminaram = false;
+    ui::guarded([&terminaram] { terminaram = EncerrarEstacoes(); });
+    if (!terminaram) {
+        // A reading thread still runs the module's code on its objects: none of them is freed
+        // and the library stays mapped when the host unloads it.
+        std::fprintf(stderr,
+                     "LibExit: %d reading thread(s) still running; the module's objects are kept and the library "
+                     "stays loaded\n",
+                     TThreadLeitura::Vivas());
+        manterCarregado();
+        return;
+    }
     ui::setExceptionHandler({});
     ui::guarded([] {
         delete F_Erro;

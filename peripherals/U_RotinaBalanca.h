@@ -58,6 +58,8 @@ public:
 
     /// Characters received but not yet cut into frames (read-only, for inspection).
     const QString& StringSerial() const { return FStringSerial; }
+    /// Forgets the characters not yet cut into frames.
+    void LimparStringSerial() { FStringSerial.clear(); }
 
     qint32 QuantidadeVezesPesoVerificado = 0;
     qint32 QuantidadeChecagemPeso = 0;

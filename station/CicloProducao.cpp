@@ -97,7 +97,8 @@ void TThreadLeitura::ExecutaBotaoAtualizar() {
 
 void TThreadLeitura::limparBuffersPortas() {
     naJanelaAguardando([this] {
-        if (ComPortLeitor && ComPortLeitor->Connected()) ComPortLeitor->ClearBuffer(true, true);
+        // The reader's input may already hold the next box's code.
+        if (ComPortLeitor && ComPortLeitor->Connected()) ComPortLeitor->ClearBuffer(false, true);
         if (ComPortBalanca && ComPortBalanca->Connected()) ComPortBalanca->ClearBuffer(true, true);
     });
 }
@@ -135,7 +136,7 @@ QString TThreadLeitura::ObterRetorno() {
         naJanela([](IJanelaEstacao& j) { j.Monitoragem(QStringLiteral("Aplipack")); });
         QString mensagem;
         for (;;) {
-            if (Terminated()) return QString();
+            if (deveParar()) return QString();
             mensagem = m_estado->vRetornossClientAutomatizacao.ler().trimmed();
             if (!mensagem.isEmpty() && mensagem != m_estado->vControleValor.ler()) break;
             aguardarNovidade(500);
@@ -171,7 +172,7 @@ QString TThreadLeitura::ObterRetorno() {
     if (vEsteira == u"Torfresma") {
         QString quadro;
         for (;;) {
-            if (Terminated()) return QString();
+            if (deveParar()) return QString();
             // Compared and kept trimmed, so that a peer ending its frames with a line break is not
             // taken again and again.
             quadro = m_estado->vRetornossServerAutomatizacao.ler().trimmed();
@@ -184,84 +185,100 @@ QString TThreadLeitura::ObterRetorno() {
     }
 
     // The serial-reader line: the reader's code, then the scale within the weighing window.
+    // Codes are taken one by one, so that one read while a box is in hand becomes the next box;
+    // a stop or a renewal leaves them to the successor.
     QString retorno;
     QString leitura;
     for (;;) {
-        if (Terminated()) break;
-        leitura = m_estado->vRetornoComPortLeitor.ler().trimmed();
+        if (deveParar()) return QString();
+        leitura = m_estado->vRetornoComPortLeitor.tomar().trimmed();
         if (!leitura.isEmpty()) break;
         aguardarNovidade(500);
     }
-    if (!Terminated()) {
-        if (leitura.size() == 25) {
-            retorno = leitura;
-            const QString caixa = posicoes(retorno, 10, 19);
-            // Kept for the box's record: a failure found here still names the pre-label it read.
-            FNumeroCaixa = caixa;
-            if (caixa.isEmpty() || caixa == u"0000000000") vERRO = MensagensErro(1);
-            if (vERRO.isEmpty()) {
-                db::Query pre;
-                pre.setSql({QStringLiteral(
-                                "select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra"),
-                            QStringLiteral("  from KORVA_PCP.PRE_ETIQUETA pe"),
-                            QStringLiteral(" where pe.id_pre_etiqueta = :id_pre_etiqueta")});
-                pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(TextoParaNumero(caixa, 0));
-                pre.open();
-                if (pre.eof()) vERRO = MensagensErro(4);
-                vLinhaProducao = pre.fieldByName(QStringLiteral("id_linha_producao")).asFloat();
-            }
-            if (vERRO.isEmpty()) {
-                db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
-                linha.close();
-                linha.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
-                linha.open();
-                if (!linha.eof()) {
-                    vLimite = int(linha.fieldByName(QStringLiteral("timeout_pesagem")).asInteger());
-                    vImprimiEtiquetaErro = int(linha.fieldByName(QStringLiteral("imprime_etiqueta_erro")).asInteger());
-                } else {
-                    vERRO = MensagensErro(14);
-                }
-            }
-            if (vERRO.isEmpty()) {
-                pesagemAtiva = true;
-                Sincronizar();
-                const bool rede = parametroPeriferico.balancaComunicacao == u"I";
-                QString peso;
-                QElapsedTimer janela;
-                janela.start();
-                // The weighing window always runs to its end; the last weight read counts. Each pass
-                // takes what the scale sent last and waits for its next frame.
-                do {
-                    QString lido;
-                    if (rede) {
-                        objBalanca->setUltimaLeituraBalanca(QDateTime::currentDateTime());
-                        lido = objBalanca->geraStringLeitura(m_estado->vRetornossClientBalanca.ler());
-                    } else {
-                        lido = m_estado->vRetornoComPortBalanca.ler().trimmed();
-                    }
-                    if (!lido.isEmpty()) peso = LeituraGenerica(lido);
-                    const qint64 resta = vLimite - janela.elapsed();
-                    if (resta > 0) aguardarNovidade(int(qMin<qint64>(resta, 20)));
-                } while (janela.elapsed() < vLimite);
-                double valor = 0;
-                if (peso.isEmpty() || !TextoParaDouble(peso, valor)) {
-                    vERRO = MensagensErro(2);
-                } else {
-                    retorno += DoubleParaTexto(valor * 1000) + QStringLiteral("g");
-                }
-                pesagemAtiva = false;
-            }
-        } else {
-            retorno = QStringLiteral("00000000000000000000000000000g");
-            vERRO = MensagensErro(19) + QStringLiteral(": ") + leitura;
+    if (leitura.size() == 25) {
+        retorno = leitura;
+        const QString caixa = posicoes(retorno, 10, 19);
+        // Kept for the box's record: a failure found here still names the pre-label it read.
+        FNumeroCaixa = caixa;
+        if (caixa.isEmpty() || caixa == u"0000000000") vERRO = MensagensErro(1);
+        if (vERRO.isEmpty()) {
+            db::Query pre;
+            pre.setSql(
+                {QStringLiteral("select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra"),
+                 QStringLiteral("  from KORVA_PCP.PRE_ETIQUETA pe"),
+                 QStringLiteral(" where pe.id_pre_etiqueta = :id_pre_etiqueta")});
+            pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(TextoParaNumero(caixa, 0));
+            pre.open();
+            if (pre.eof()) vERRO = MensagensErro(4);
+            vLinhaProducao = pre.fieldByName(QStringLiteral("id_linha_producao")).asFloat();
         }
+        if (vERRO.isEmpty()) {
+            db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
+            linha.close();
+            linha.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
+            linha.open();
+            if (!linha.eof()) {
+                vLimite = int(linha.fieldByName(QStringLiteral("timeout_pesagem")).asInteger());
+                vImprimiEtiquetaErro = int(linha.fieldByName(QStringLiteral("imprime_etiqueta_erro")).asInteger());
+            } else {
+                vERRO = MensagensErro(14);
+            }
+        }
+        if (vERRO.isEmpty()) {
+            pesagemAtiva = true;
+            Sincronizar();
+            if (parametroPeriferico.balancaComunicacao == u"I") {
+                // Only what the network scale sends from now on weighs this box.
+                m_estado->vRetornossClientBalanca.tomar();
+                objBalanca->LimparStringSerial();
+            }
+            QString peso;
+            QElapsedTimer janela;
+            janela.start();
+            // The weighing window always runs to its end; the last weight read counts. Each pass
+            // takes what the scale sent and waits for its next frame.
+            do {
+                lerBalanca(peso);
+                const qint64 resta = vLimite - janela.elapsed();
+                if (resta > 0) aguardarNovidade(int(qMin<qint64>(resta, 20)));
+            } while (janela.elapsed() < vLimite);
+            lerBalanca(peso);
+            double valor = 0;
+            if (peso.isEmpty() || !TextoParaDouble(peso, valor)) {
+                vERRO = MensagensErro(2);
+            } else {
+                retorno += DoubleParaTexto(valor * 1000) + QStringLiteral("g");
+            }
+            pesagemAtiva = false;
+        }
+    } else {
+        retorno = QStringLiteral("00000000000000000000000000000g");
+        vERRO = MensagensErro(19) + QStringLiteral(": ") + leitura;
     }
     limparBuffersPortas();
     return retorno;
 }
 
+void TThreadLeitura::lerBalanca(QString& peso) {
+    if (parametroPeriferico.balancaComunicacao != u"I") {
+        const QString lido = m_estado->vRetornoComPortBalanca.ler().trimmed();
+        if (!lido.isEmpty()) peso = LeituraGenerica(lido);
+        return;
+    }
+    // Each byte the network scale sent reaches the frame cutter once; every complete frame
+    // counts, the last one decides.
+    objBalanca->setUltimaLeituraBalanca(QDateTime::currentDateTime());
+    QString recebido = m_estado->vRetornossClientBalanca.tomar();
+    for (;;) {
+        const QString quadro = objBalanca->geraStringLeitura(recebido);
+        recebido.clear();
+        if (quadro.isEmpty()) break;
+        peso = LeituraGenerica(quadro);
+    }
+}
+
 void TThreadLeitura::LimparDadosLeitura() {
-    m_estado->vRetornoComPortLeitor.limpar();
+    // The reader's codes wait for their own pass: only the scale's last frame is stale here.
     m_estado->vRetornoComPortBalanca.limpar();
     vERRO.clear();
     FCodigoProduto.clear();
@@ -281,12 +298,16 @@ void TThreadLeitura::LimparDadosLeitura() {
     vIdLoteEntrada = 0;
     vPesoPadraoReal = 0;
     vIdProcesso = 0;
+    // The lot of a box comes from its own order item or there is none.
+    parametro_lote = 0;
+    operacao_lote.clear();
+    numero_lote.clear();
 }
 
 void TThreadLeitura::Execute() {
     naJanela([](IJanelaEstacao& j) { j.Monitoragem(QStringLiteral("Inicio do Execute ")); });
     Aguardando();
-    while (!Terminated()) {
+    while (!deveParar()) {
         LimparDadosLeitura();
         FRetorno = ObterRetorno();
         if (!FRetorno.isEmpty()) {
@@ -455,9 +476,11 @@ void TThreadLeitura::VerificarCaixa() {
     }
     // 12. Product and order.
     CarregarProduto(FCodigoProduto);
-    if (almoxarifadoDaOrdem)
-        codigo_almoxarifado =
-            consulta(QStringLiteral("Q_OrdemProducao")).fieldByName(QStringLiteral("codigo_almoxarifado")).asFloat();
+    if (almoxarifadoDaOrdem) {
+        // No order was looked up (process "RE"): there is no order item to take it from.
+        db::Query& ordem = consulta(QStringLiteral("Q_OrdemProducao"));
+        codigo_almoxarifado = ordem.isActive() ? ordem.fieldByName(QStringLiteral("codigo_almoxarifado")).asFloat() : 0;
+    }
     if (!vERRO.isEmpty()) return;
     // 13, 14. Pieces within the item's bounds.
     const double pecas = TextoParaNumero(FPecas, 0);

@@ -3,11 +3,15 @@
 #include "peripherals/Rotinas.h"
 
 // Socket texts arrive as 8-bit text in the plant's code page.
-void TEstadoEstacao::DataPacketLeitorPacket(const QString& pacote) { vRetornoComPortLeitor.gravar(AparaControle(pacote)); }
+QString TEstadoEstacao::DataPacketLeitorPacket(const QString& pacote) {
+    return vRetornoComPortLeitor.acrescentar(AparaControle(pacote));
+}
 
 void TEstadoEstacao::DataPacketBalancaPacket(const QString& pacote) { vRetornoComPortBalanca.gravar(AparaControle(pacote)); }
 
-void TEstadoEstacao::ssClientBalancaRead(const QByteArray& dados) { vRetornossClientBalanca.gravar(QString::fromLatin1(dados)); }
+void TEstadoEstacao::ssClientBalancaRead(const QByteArray& dados) {
+    vRetornossClientBalanca.acrescentar(QString::fromLatin1(dados), kLimiteBalancaRede);
+}
 
 void TEstadoEstacao::ssClientAutomatizacaoRead(const QByteArray& dados) {
     vRetornossClientAutomatizacao.gravar(AparaControle(QString::fromLatin1(dados)));

@@ -4,8 +4,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 #include <QString>
+#include <QStringList>
 
 /// Wakes the reading thread when a peripheral delivered something or a stop was asked for, so
 /// that it waits without spinning.
@@ -56,10 +58,68 @@ public:
         std::lock_guard lock(m_mutex);
         m_valor.clear();
     }
+    /// Appends what a stream delivered, keeping at most the last `limite` characters.
+    void acrescentar(const QString& texto, qsizetype limite) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_valor += texto;
+            if (m_valor.size() > limite) m_valor.remove(0, m_valor.size() - limite);
+        }
+        if (m_sinal) m_sinal->notificar();
+    }
+    /// Takes the text and leaves the holder empty, in one step.
+    QString tomar() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_valor, QString());
+    }
 
 private:
     mutable std::mutex m_mutex;
     QString m_valor;
+    TSinal* m_sinal;
+};
+
+/// The reader's codes in arrival order: each one is taken once by the cycle, so that a code read
+/// while a box is being weighed, registered or labelled becomes the next box instead of being
+/// overwritten or wiped.
+class TFilaLeituras {
+public:
+    static constexpr qsizetype kLimite = 256;
+
+    explicit TFilaLeituras(TSinal* sinal) : m_sinal(sinal) {}
+
+    /// Adds a code; an empty one adds nothing. Returns the oldest code dropped to make room
+    /// (empty when none was).
+    QString acrescentar(const QString& codigo) {
+        if (codigo.isEmpty()) return {};
+        QString descartado;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_fila.size() >= kLimite) descartado = m_fila.takeFirst();
+            m_fila.append(codigo);
+        }
+        m_sinal->notificar();
+        return descartado;
+    }
+    /// Takes the oldest code, empty when none waits.
+    QString tomar() {
+        std::lock_guard lock(m_mutex);
+        return m_fila.isEmpty() ? QString() : m_fila.takeFirst();
+    }
+    /// The oldest code without taking it.
+    QString ler() const {
+        std::lock_guard lock(m_mutex);
+        return m_fila.isEmpty() ? QString() : m_fila.first();
+    }
+    /// Empties the queue and returns what it held.
+    QStringList limpar() {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_fila, QStringList());
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    QStringList m_fila;
     TSinal* m_sinal;
 };
 
@@ -71,16 +131,23 @@ struct TEstadoEstacao {
 
     /// Notified by every holder write and every stop request.
     TSinal sinal;
-    TRetornoRecebido vRetornoComPortLeitor{&sinal};
+    TFilaLeituras vRetornoComPortLeitor{&sinal};
     TRetornoRecebido vRetornoComPortBalanca{&sinal};
+    /// What the network scale sent and the cycle has not yet taken: every byte reaches the frame
+    /// cutter once.
     TRetornoRecebido vRetornossClientBalanca{&sinal};
     TRetornoRecebido vRetornossClientAutomatizacao{&sinal};
     TRetornoRecebido vRetornossServerAutomatizacao{&sinal};
     /// The last automation message the cycle accepted; survives from thread to thread.
     TRetornoRecebido vControleValor;
 
-    // Receive handlers of the station's peripherals (window thread): each replaces its holder whole.
-    void DataPacketLeitorPacket(const QString& pacote);
+    /// The most a network scale's unread stream keeps (its newest characters).
+    static constexpr qsizetype kLimiteBalancaRede = 4096;
+
+    // Receive handlers of the station's peripherals (window thread): each replaces its holder
+    // whole, except the reader's (queued) and the network scale's (appended).
+    /// Returns a code dropped because too many waited (empty when none was).
+    QString DataPacketLeitorPacket(const QString& pacote);
     void DataPacketBalancaPacket(const QString& pacote);
     void ssClientBalancaRead(const QByteArray& dados);
     void ssClientAutomatizacaoRead(const QByteArray& dados);

@@ -2,6 +2,7 @@
 // label job that the reading thread waits for.
 #include <cmath>
 
+#include <QDebug>
 #include <QThread>
 
 #include "ThreadLeitura.h"
@@ -142,7 +143,12 @@ bool TThreadLeitura::ImpressaoErro(int quantidade, const QString& numeroCaixa, d
         TEtiqueta e;
         e.imprimeTesteira = true;
         e.portaImpressora = portaImpressora().trimmed();
-        e.idLayoutImpressao = consulta(QStringLiteral("Q_LinhaProducao")).fieldByName(QStringLiteral("ID_LAYOUT_PRE_ETQ_ERRO")).asFloat();
+        // Before its line was looked up (an "Asuan" line's first box failing early) the box takes
+        // the error layout of the line the station runs.
+        db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
+        e.idLayoutImpressao = linha.isActive() && !linha.eof()
+                                  ? linha.fieldByName(QStringLiteral("ID_LAYOUT_PRE_ETQ_ERRO")).asFloat()
+                                  : m_dados.linha.value(QStringLiteral("id_layout_pre_etq_erro")).toDouble();
         e.codigoEmpresa = DataModule_Library ? DataModule_Library->EmpresaAtual() : QVariant();
         e.idIdioma = idiomaEtiqueta != 0 ? idiomaEtiqueta : 14.0;
         e.qtdEtiquetas = quantidade;
@@ -150,15 +156,15 @@ bool TThreadLeitura::ImpressaoErro(int quantidade, const QString& numeroCaixa, d
         e.numeroCaixa = numeroCaixa;
         e.dataBaseName = QStringLiteral("data_base");
         e.nomeTerminal = m_dados.nomeEstacao;
-        std::unique_ptr<TGeraEtiquetaTesteira> job;
-        try {
-            job = TGeraEtiquetaTesteira::CriarEtq(e, false);
-        } catch (...) {
-            // A job that could not be made leaves the error label unprinted; the box is recorded anyway.
-        }
-        if (job) aguardarJob(*job);
+        // A job that cannot be made leaves the error label unprinted; the box is recorded anyway.
+        auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
+        aguardarJob(*job);
         return true;
-    } catch (...) {
+    } catch (const std::exception& e) {
+        const QString texto = QStringLiteral("Etiqueta de erro da caixa %1 não impressa: %2")
+                                  .arg(numeroCaixa, QString::fromUtf8(e.what()));
+        qWarning().noquote() << texto;
+        naJanela([texto](IJanelaEstacao& j) { j.Monitoragem(texto); });
         return false;
     }
 }

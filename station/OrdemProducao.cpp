@@ -4,6 +4,7 @@
 #include "database/U_ClausulaIn.h"
 #include "module/ProducaoAutomatizada.h"
 #include "platform/Formats.h"
+#include "platform/db/Database.h"
 
 namespace {
 
@@ -42,6 +43,12 @@ void TThreadLeitura::CarregarProduto(const QString& codigo) {
     detalhes.paramByName(QStringLiteral("codigo_produto")).setText(codigo);
     detalhes.paramByName(QStringLiteral("origem")).setText(Origem);
     detalhes.open();
+    // The product is not valid on the order chosen for it (its origin, its material): without
+    // its details the box has no limits, tare or dates of its own.
+    if (detalhes.eof()) {
+        vERRO = MensagensErro(6);
+        return;
+    }
 
     db::Query item;
     item.setSql({QStringLiteral("select i.situacao, i.quantidade_produzida, i.id_processo"),
@@ -122,6 +129,9 @@ void TThreadLeitura::CarregarProduto(const QString& codigo) {
 
 void TThreadLeitura::LocalizarOrdemProducao(const QString& codigo) {
     if (Operacao == u"RE") return;
+    // Key list 9 lives in the connection's session, which other stations of the host share:
+    // clearing it, filling it and reading the orders through it is one unit.
+    const auto reserva = db::database(QStringLiteral("Data_Base")).reservar();
     db::Query& prioridade = consulta(QStringLiteral("Q_Prioridade_OP"));
     db::Query& padrao = consulta(QStringLiteral("Q_OrdemProducaoDefault"));
     prioridade.close();

@@ -210,6 +210,8 @@ QString TThreadLeitura::ObterRetornoAsuan() {
         esperarParada(5);
         return QString();
     }
+    // A renewal takes no new box: the controller's box waits for the successor.
+    if (deveParar()) return QString();
     QString identificacao = QStringLiteral("0");
     QString falha;
     if (!lerItemTag(99, identificacao, falha)) {

@@ -118,7 +118,14 @@ void TThreadLeitura::VerificarPerifericos() {
     ComPortLeitor = std::make_unique<TComPort>();
     DataPacketLeitor = std::make_unique<TComDataPacket>();
     connect(DataPacketLeitor.get(), &TComDataPacket::Packet, DataPacketLeitor.get(),
-            [estado = m_estado](const QString& p) { estado->DataPacketLeitorPacket(p); });
+            [estado = m_estado, janela = m_janela, vivo = m_objetoJanela](const QString& p) {
+                const QString descartado = estado->DataPacketLeitorPacket(p);
+                if (descartado.isEmpty()) return;
+                const QString texto =
+                    QStringLiteral("Leitura descartada (excesso de leituras aguardando): ") + descartado;
+                qWarning().noquote() << texto;
+                if (vivo) janela->Monitoragem(texto);
+            });
 
     db::Query& balanca = consulta(QStringLiteral("Q_Balanca"));
     balanca.close();
@@ -142,6 +149,8 @@ void TThreadLeitura::VerificarPerifericos() {
     ssClientBalanca->suprimirErros = false;
     connect(ssClientBalanca.get(), &TClientSocket::lido, ssClientBalanca.get(),
             [estado = m_estado](const QByteArray& d) { estado->ssClientBalancaRead(d); });
+    connect(ssClientBalanca.get(), &TClientSocket::erro, ssClientBalanca.get(),
+            [this](const QString& mensagem) { ssClientBalancaError(mensagem); });
 
     parametrizado = true;
     CarregaParametrizacaoPeriferico(empresa, NomeEstacao(),
@@ -230,12 +239,13 @@ void TThreadLeitura::SetarConfiguracaoBalanca() {
         if (ssClientBalanca->Active()) return;
         FechaPeriferico(ComPortBalanca);
         AbreBalanca(ssClientBalanca.get(), parametroPeriferico);
-        ConfirmaConexao(*ssClientBalanca);
+        m_balancaRedeConectada = ConfirmaConexao(*ssClientBalanca);
     }
 }
 
 void TThreadLeitura::FecharPerifericos() {
     pesagemAtiva = false;
+    m_balancaRedeConectada = false;
     FechaPeriferico(ComPortLeitor.get());
     FechaPeriferico(ComPortBalanca);
     FechaPeriferico(ssClientBalanca.get());
@@ -245,6 +255,15 @@ void TThreadLeitura::FecharPerifericos() {
 
 void TThreadLeitura::Terminate() {
     requestInterruption();
+    acordar();
+}
+
+void TThreadLeitura::SolicitarRenovacao() {
+    m_renovar = true;
+    acordar();
+}
+
+void TThreadLeitura::acordar() {
     m_estado->sinal.notificar();
     std::lock_guard lock(m_paradaMutex);
     m_parada.notify_all();
@@ -252,7 +271,20 @@ void TThreadLeitura::Terminate() {
 
 bool TThreadLeitura::esperarParada(int milissegundos) {
     std::unique_lock lock(m_paradaMutex);
-    return m_parada.wait_for(lock, std::chrono::milliseconds(milissegundos), [this] { return Terminated(); });
+    return m_parada.wait_for(lock, std::chrono::milliseconds(milissegundos), [this] { return deveParar(); });
+}
+
+// The network scale's link carries no handler that hides its errors: a refused or dropped scale
+// is told on the monitor log, and to the operator once the link had been up (a link that never
+// came up is already told by the connection check).
+void TThreadLeitura::ssClientBalancaError(const QString& mensagem) {
+    const QString endereco = QStringLiteral("%1:%2").arg(ssClientBalanca->Host).arg(ssClientBalanca->Port);
+    const QString texto = QStringLiteral("Balança de rede \"%1\": %2").arg(endereco, mensagem);
+    qWarning().noquote() << texto;
+    if (m_objetoJanela) m_janela->Monitoragem(texto);
+    if (!m_balancaRedeConectada) return;
+    m_balancaRedeConectada = false;
+    ui::warning(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + endereco + u'\r' + mensagem);
 }
 
 void TThreadLeitura::DesconectarThread() {
@@ -276,6 +308,7 @@ void TThreadLeitura::Aguardando() {
 }
 
 void TThreadLeitura::run() {
+    ++s_vivas;
     try {
         Execute();
     } catch (...) {
@@ -321,4 +354,5 @@ void TThreadLeitura::run() {
             if (vivo) ui::guarded([&] { janela->ExecutarDepoisThread(this); });
         },
         Qt::BlockingQueuedConnection);
+    --s_vivas;
 }

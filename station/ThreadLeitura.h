@@ -65,6 +65,12 @@ public:
     /// The stop request; the cycle notices it at the start of a pass and inside its waits.
     void Terminate();
     bool Terminated() const { return isInterruptionRequested(); }
+    /// Window thread: the periodic renewal. The thread ends after the box in hand (at once while
+    /// it waits for one); what the holders keep is left to its successor.
+    void SolicitarRenovacao();
+    bool RenovacaoSolicitada() const { return m_renovar; }
+    /// Reading threads whose body is running, in the whole process.
+    static int Vivas() { return s_vivas; }
 
     /// Window thread: closes the line's peripherals at once.
     void DesconectarThread();
@@ -206,6 +212,17 @@ private:
     /// Hands a step to the window thread without waiting for it.
     void naJanela(std::function<void(IJanelaEstacao&)> passo);
 
+    /// Wakes the cycle's waits.
+    void acordar();
+    void ssClientBalancaError(const QString& mensagem);
+    bool m_balancaRedeConectada = false;  ///< window thread
+    /// A stop or a renewal was asked for: no new box is taken.
+    bool deveParar() const { return Terminated() || m_renovar; }
+    /// The weighing window's scale reading: the weight of the last frame read, or `peso` as it was.
+    void lerBalanca(QString& peso);
+
+    static inline std::atomic<int> s_vivas{0};
+    std::atomic<bool> m_renovar{false};
     IJanelaEstacao* m_janela;
     QPointer<QObject> m_objetoJanela;
     std::shared_ptr<TEstadoEstacao> m_estado;

@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QTcpSocket>
+#include <QWindow>
 
 #include "database/U_BancoDados.h"
 #include "database/U_Estacao.h"
@@ -27,6 +28,13 @@ const QColor kVerde(0, 128, 0);
 const QColor kCinza(128, 128, 128);
 const QColor kVermelhoExecutando(204, 0, 0);
 constexpr int kRenovacaoThread = 1500000;  // 25 minutes
+
+// The reading thread's renewal interval: KORVA_RENOVACAO_THREAD_MS, 25 minutes by default.
+int intervaloRenovacao() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KORVA_RENOVACAO_THREAD_MS", &ok);
+    return ok && ms > 0 ? ms : kRenovacaoThread;
+}
 
 QList<QPointer<TF_ProducaoAutomatizada>>& janelasAbertas() {
     static QList<QPointer<TF_ProducaoAutomatizada>> janelas;
@@ -63,7 +71,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     ui->cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->cxGrid1->viewport()->installEventFilter(this);
 
-    m_timerThread.setInterval(kRenovacaoThread);
+    m_timerThread.setInterval(intervaloRenovacao());
     m_timerThread.stop();
 
     connect(ui->btnInicio, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnInicioClick(); }); });
@@ -175,7 +183,7 @@ void TF_ProducaoAutomatizada::FormShow() {
 
     AlterarProgresso(QStringLiteral("Aguardando iniciar o processo..."));
     m_timerThread.stop();
-    m_timerThread.setInterval(kRenovacaoThread);
+    m_timerThread.setInterval(intervaloRenovacao());
     btnatualizarClick();
     iniciarAutomaticamente();
 }
@@ -227,10 +235,14 @@ void TF_ProducaoAutomatizada::AtualizarBotaoInicio() {
 void TF_ProducaoAutomatizada::definirCorPainel(const QColor& cor) { pintar(ui->pnInicio, cor); }
 
 void TF_ProducaoAutomatizada::permitirFechar(bool permitir) {
-    const bool visivel = isVisible();
-    setWindowFlag(Qt::WindowCloseButtonHint, permitir);
-    setWindowFlag(Qt::WindowSystemMenuHint, permitir);
-    if (visivel && !isVisible()) show();  // changing the flags hides a shown window
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::WindowCloseButtonHint, permitir);
+    flags.setFlag(Qt::WindowSystemMenuHint, permitir);
+    if (flags == windowFlags()) return;
+    // setWindowFlags() re-creates a shown window, hiding it on the way, and hiding a modal
+    // window ends its exec(): a shown window only has its frame's hints changed.
+    overrideWindowFlags(flags);
+    if (QWindow* janela = windowHandle()) janela->setFlags(flags);
 }
 
 TDadosEstacao TF_ProducaoAutomatizada::dadosEstacao() {
@@ -257,12 +269,30 @@ TDadosEstacao TF_ProducaoAutomatizada::dadosEstacao() {
 }
 
 void TF_ProducaoAutomatizada::btnInicioClick() {
+    // Opening the line's links serves events: a second click, F10 or the renewal meanwhile would
+    // start a second thread.
+    if (m_iniciando) return;
     if (ui->btnInicio->text() != u"Iniciar") {
         m_estado->vReiniciaThread = false;
         ConfigurarExecucao(0);
         return;
     }
-    auto* thread = new TThreadLeitura(*this, m_estado, m_consultas, dadosEstacao());
+    iniciarThread();
+}
+
+void TF_ProducaoAutomatizada::iniciarThread() {
+    m_iniciando = true;
+    ui->pnInicio->setEnabled(false);
+    TThreadLeitura* thread = nullptr;
+    try {
+        thread = new TThreadLeitura(*this, m_estado, m_consultas, dadosEstacao());
+    } catch (...) {
+        m_iniciando = false;
+        AtualizarBotaoInicio();
+        throw;
+    }
+    m_iniciando = false;
+    AtualizarBotaoInicio();
     ThreadLeituraAtual = thread;
     m_threads.append(thread);
     ConfigurarExecucao(1);
@@ -276,7 +306,7 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         AlterarProgresso(QStringLiteral("Aguardando a pesagem..."));
         ui->btnInicio->setText(QStringLiteral("Parar"));
         definirCorPainel(kVermelhoExecutando);
-        m_timerThread.start();
+        m_timerThread.start(intervaloRenovacao());
         if (TThreadLeitura* t = ThreadLeituraAtual) {
             t->LimparDadosLeitura();
             const QVariant rendimento = ValorConfiguracao(QStringLiteral("utiliza_rendimento"));
@@ -297,6 +327,11 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
                 t->Terminate();
             }
         }
+        // Codes read before the stop belong to boxes the line no longer weighs: a start begins
+        // afresh, and the operator sees what was left.
+        for (const QString& codigo : m_estado->vRetornoComPortLeitor.limpar()) {
+            Monitoragem(QStringLiteral("Leitura não processada (estação parada): ") + codigo);
+        }
     }
     const bool parado = modo == 0;
     ui->DBLookupComboBox1->setEnabled(parado);
@@ -305,14 +340,41 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
 
 void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
     m_threads.removeAll(thread);
-    // A thread replaced by a newer one (the periodic renewal) leaves the window to its successor.
+    // A thread replaced by a newer one leaves the window to its successor.
     if (ThreadLeituraAtual && ThreadLeituraAtual != thread) return;
+    // A renewed thread has ended between two boxes: its successor takes the next box. It is made
+    // once the ended thread has let go of its links.
+    if (thread->RenovacaoSolicitada() && !m_estado->vErroThread && executando()) {
+        QPointer<TF_ProducaoAutomatizada> janela(this);
+        QTimer::singleShot(0, this, [janela, thread] {
+            if (!janela || !janela->executando()) return;
+            if (janela->ThreadLeituraAtual && janela->ThreadLeituraAtual != thread) return;
+            ui::guarded([janela] {
+                try {
+                    janela->iniciarThread();
+                } catch (...) {
+                    // The line could not be opened again: the window shows it stopped.
+                    janela->ConfigurarExecucao(0);
+                    throw;
+                }
+            });
+        });
+        return;
+    }
     AlterarProgresso(QStringLiteral("Parado"));
     if (m_estado->vErroThread) ConfigurarExecucao(0);
     if (m_estado->vReiniciaThread) ConfigurarExecucao(1);
 }
 
+// The periodic renewal of the reading thread. The running thread is asked to end after the box
+// in hand (stopping it at once would cut a box's weighing, registration or label short); a window
+// left running without a live thread (the restart option) is stopped and started again.
 void TF_ProducaoAutomatizada::TimerThreadTimer() {
+    TThreadLeitura* t = ThreadLeituraAtual;
+    if (t && !t->isFinished() && !t->Terminated()) {
+        t->SolicitarRenovacao();
+        return;
+    }
     btnInicioClick();
     btnInicioClick();
 }
@@ -322,17 +384,18 @@ void TF_ProducaoAutomatizada::FormKeyDown(int tecla) {
 }
 
 void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && executando()) return;
+    if (event->key() == Qt::Key_Escape && (executando() || m_iniciando)) return;
     QDialog::keyPressEvent(event);
 }
 
 void TF_ProducaoAutomatizada::reject() {
-    if (executando()) return;  // the window cannot be closed while the station runs
+    // The window cannot be closed while the station runs or while it is starting.
+    if (executando() || m_iniciando) return;
     QDialog::reject();
 }
 
 void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
-    if (executando()) {
+    if (executando() || m_iniciando) {
         event->ignore();
         return;
     }
@@ -415,7 +478,7 @@ void TF_ProducaoAutomatizada::ecoar(const QString& linha) {
     std::fflush(stdout);
 }
 
-void TF_ProducaoAutomatizada::PararEAguardar(int milissegundos) {
+bool TF_ProducaoAutomatizada::PararEAguardar(int milissegundos) {
     if (executando()) {
         m_estado->vReiniciaThread = false;
         ConfigurarExecucao(0);
@@ -429,15 +492,20 @@ void TF_ProducaoAutomatizada::PararEAguardar(int milissegundos) {
     QElapsedTimer relogio;
     relogio.start();
     // The threads' end handlers run on this thread: keep serving events while waiting.
-    while (relogio.elapsed() < milissegundos) {
+    const auto vivas = [this] {
         m_threads.removeAll(nullptr);
-        bool vivas = false;
-        for (const auto& t : m_threads) vivas = vivas || (t && !t->isFinished());
-        if (!vivas) break;
+        for (const auto& t : m_threads) {
+            if (t && !t->isFinished()) return true;
+        }
+        return false;
+    };
+    while (vivas() && relogio.elapsed() < milissegundos) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QThread::msleep(5);
     }
+    const bool terminaram = !vivas();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return terminaram;
 }
 
 void AbrirProducaoAutomatizada(bool modal) {
@@ -464,11 +532,20 @@ void AbrirProducaoAutomatizada(bool modal) {
     janela->PararEAguardar(30000);
 }
 
-void FecharEstacoes() {
+bool FecharEstacoes(int milissegundos) {
+    QElapsedTimer relogio;
+    relogio.start();
     const auto janelas = janelasAbertas();
     for (const auto& janela : janelas) {
         if (!janela) continue;
-        janela->PararEAguardar(30000);
+        janela->PararEAguardar(int(qMax<qint64>(0, milissegundos - relogio.elapsed())));
         delete janela.data();
     }
+    // Threads whose window had already gone are waited for as well.
+    while (TThreadLeitura::Vivas() > 0 && relogio.elapsed() < milissegundos) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return TThreadLeitura::Vivas() == 0;
 }

@@ -49,8 +49,9 @@ public:
 
     /// True while the station runs (the button reads "Parar").
     bool executando() const;
-    /// Stops the line and waits, processing events, until its reading threads have ended.
-    void PararEAguardar(int milissegundos);
+    /// Stops the line and waits, processing events, until its reading threads have ended; false
+    /// when one still runs after the time given.
+    bool PararEAguardar(int milissegundos);
 
     TConsultasEstacao& consultas() { return m_consultas; }
     std::shared_ptr<TEstadoEstacao> estado() const { return m_estado; }
@@ -76,6 +77,8 @@ private:
     void ecoar(const QString& linha);
     void iniciarAutomaticamente();
     void ajustarColunas();
+    /// Makes and starts a reading thread; the start controls are inert meanwhile.
+    void iniciarThread();
 
     std::unique_ptr<Ui::TF_ProducaoAutomatizada> ui;
     TConsultasEstacao m_consultas;
@@ -86,6 +89,7 @@ private:
     TModeloGradeProducao m_grade;
     QList<QVariantMap> m_linhas;
     bool m_mostrada = false;
+    bool m_iniciando = false;  ///< a reading thread is being made
     bool m_eco = false;
     double m_ultimoEcoado = 0;
     TListaErros m_listaErros{this};
@@ -97,5 +101,6 @@ extern QPointer<TF_ProducaoAutomatizada> F_ProducaoAutomatizada;
 /// Opens the station: modal after the server-clock check, or non-modal at once.
 void AbrirProducaoAutomatizada(bool modal);
 
-/// Stops and closes every open station window, waiting for their reading threads.
-void FecharEstacoes();
+/// Stops and closes every open station window and waits, at most the time given, until every
+/// reading thread has ended. False when one still runs.
+bool FecharEstacoes(int milissegundos);

@@ -168,4 +168,23 @@ TEST_F(AsuanTest, SetUpFailuresAreRecordedOnTheSelectedLine) {
     }
 }
 
+TEST_F(AsuanTest, ABoxFailingEarlyOnTheFirstPassGetsItsErrorLabel) {
+    impressora();
+    // The thread's first box fails before its line is looked up; the second is good.
+    Programa* clp =
+        controlador({"500 0000000001040000001R1012%18500g", "300 0001010101040000002R1012%18500g", "600000"});
+    Programa* station = host(4);
+    ASSERT_TRUE(esperarLog("LIDO", 2)) << clp->saida().toStdString() << station->saida().toStdString();
+    QThread::msleep(1500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+
+    EXPECT_EQ(registros(), (QStringList{erro("ERROR_0001: Não leitura de pré-etiqueta na balança||"),
+                                        "Gerado Lote Entrada|1040000002|4"}))
+        << station->saida().toStdString();
+    const QStringList labels = rotulos();
+    ASSERT_EQ(labels.size(), 2) << station->saida().toStdString();
+    EXPECT_TRUE(labels[0].contains("CAIXA COM ERRO")) << labels[0].toStdString();
+    EXPECT_FALSE(labels[1].contains("CAIXA COM ERRO")) << labels[1].toStdString();
+}
+
 }  // namespace

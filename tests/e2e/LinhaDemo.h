@@ -27,16 +27,18 @@ protected:
         plant->exec("update korva_pcp.linha_producao set timeout_pesagem = 400");
     }
 
-    /// The station of workstation ESTACAO01 started on the line, offscreen, echoing its window.
-    Programa* host(int linha) {
+    /// The station of workstation ESTACAO01 started on the line, offscreen, echoing its window;
+    /// non-modal unless asked for the host's default (modal) mode.
+    Programa* host(int linha, bool modal = false, const QProcessEnvironment& extra = {}) {
         QProcessEnvironment env;
         env.insert("ClientName", "ESTACAO01");
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("KORVA_INICIO_AUTOMATICO", QString::number(linha));
         env.insert("KORVA_ECO_CONSOLE", "1");
-        m_host = std::make_unique<Programa>(
-            QStringLiteral(KORVA_HOST_PATH),
-            QStringList{"--db", "dbname=" + plant->name(), "--non-modal", "--company", "1"}, env);
+        for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
+        QStringList args{"--db", "dbname=" + plant->name(), "--company", "1"};
+        if (!modal) args << "--non-modal";
+        m_host = std::make_unique<Programa>(QStringLiteral(KORVA_HOST_PATH), args, env);
         return m_host.get();
     }
 

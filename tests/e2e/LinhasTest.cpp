@@ -33,6 +33,15 @@ QString erro(const char* texto) {
     return QString::fromUtf8(texto);
 }
 
+/// The Torfresma peer's replies, in order.
+QStringList respostasTorfresma(Programa& sim) {
+    QStringList respostas;
+    for (const QString& l : sim.saida().split('\n')) {
+        if (l.startsWith("RESPOSTA ") || l.startsWith("SEM RESPOSTA")) respostas << l.trimmed();
+    }
+    return respostas;
+}
+
 TEST_F(LinhasTest, SerialReaderAndScaleLine) {
     // Two pseudo-terminal pairs: the station's reader and scale, and the simulators' ends.
     const QString leitor = pasta.filePath("leitor");
@@ -163,11 +172,7 @@ TEST_F(LinhasTest, TorfresmaLine) {
     QThread::msleep(500);
     ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
 
-    QStringList respostas;
-    for (const QString& l : sim.saida().split('\n')) {
-        if (l.startsWith("RESPOSTA ") || l.startsWith("SEM RESPOSTA")) respostas << l.trimmed();
-    }
-    EXPECT_EQ(respostas,
+    EXPECT_EQ(respostasTorfresma(sim),
               (QStringList{"RESPOSTA 200: Transação OK", "SEM RESPOSTA",
                            erro("RESPOSTA 400: ERROR_0008: Peso abaixo do permitido"),
                            erro("RESPOSTA 400: ERROR_0004: Código não gerado no encaixotamento (Caixa não existe)"),
@@ -176,6 +181,69 @@ TEST_F(LinhasTest, TorfresmaLine) {
         << sim.saida().toStdString();
     EXPECT_EQ(registros().size(), 5);
     EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 1);
+}
+
+TEST_F(LinhasTest, TheHostsDefaultModalStationRunsUntilItIsStopped) {
+    const quint16 porta = portaLivre();
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+            .arg(porta));
+    Programa* station = host(3, true);
+    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+    Programa sim(simulador(),
+                 {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta), "--resposta-ms", "3000",
+                  "--linha", "300 0001010101030000001R1012%18500g", "--linha", "100 0001010201030000002R1012%05000g"});
+    ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
+    QThread::msleep(500);
+    // The modal window still runs its line: nothing stopped it.
+    EXPECT_FALSE(station->saida().contains("estado: Parado")) << station->saida().toStdString();
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+
+    EXPECT_EQ(respostasTorfresma(sim),
+              (QStringList{"RESPOSTA 200: Transação OK", erro("RESPOSTA 400: ERROR_0008: Peso abaixo do permitido")}))
+        << sim.saida().toStdString();
+    EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|1030000001|3",
+                                        erro("ERROR_0008: Peso abaixo do permitido|1030000002|3")}));
+}
+
+TEST_F(LinhasTest, StoppingTheHostReleasesAThreadHeldUpInAStatement) {
+    const quint16 porta = portaLivre();
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+            .arg(porta));
+    QProcessEnvironment env;
+    env.insert("KORVA_ESPERA_ENCERRAMENTO_MS", "1000");
+    Programa* station = host(3, false, env);
+    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+    // Another session holds the products: the box's order lookup waits for them.
+    pg_conn* bloqueio = plant->connect();
+    TestDatabase::query(bloqueio, "begin; lock table korva_ven.produto in access exclusive mode");
+    Programa sim(simulador(), {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta),
+                               "--resposta-ms", "500", "--linha", "100 0001010101030000001R1012%18500g"});
+    QElapsedTimer t;
+    t.start();
+    while (plant->scalar("select count(*) from pg_stat_activity where wait_event_type = 'Lock' and "
+                         "application_name = 'korva-host'")
+                   .toInt() == 0 &&
+           t.elapsed() < 20000) {
+        QThread::msleep(50);
+    }
+    ASSERT_LT(t.elapsed(), 20000) << station->saida().toStdString();
+
+    // The host is stopped while the thread waits: the statement is cancelled, the thread ends with
+    // its record and the module is released as usual.
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+    TestDatabase::query(bloqueio, "rollback");
+    plant->disconnect(bloqueio);
+    const QString saida = station->saida();
+    EXPECT_TRUE(saida.contains("canceling statement due to user request")) << saida.toStdString();
+    EXPECT_FALSE(saida.contains("LibExit:")) << saida.toStdString();
+    EXPECT_EQ(plant
+                  ->scalar("select count(*) from korva_pcp.producao_automatica where id_pre_etiqueta = 1030000001 "
+                           "and id_lote_entrada is null")
+                  .toInt(),
+              1);
+    EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 0);
 }
 
 }  // namespace

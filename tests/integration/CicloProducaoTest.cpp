@@ -412,4 +412,79 @@ TEST_F(CicloProducaoTest, KeyLists) {
     }
 }
 
+TEST_F(CicloProducaoTest, LotFieldsBelongToTheirOwnBox) {
+    ordem(5001, hoje(), 1);
+    ordem(5002, hoje(), 1, 101);
+    plant().exec(
+        "insert into korva_pcp.parametro_lote (id_parametro_lote, numero_lote, operacao_lote) values (31, 77, 'RP');"
+        "update korva_pcp.item_tabela_pcp set id_parametro_lote = 31 where id_item_tabela_pcp = 50010");
+    TThreadLeitura& t = leitura();
+    EXPECT_EQ(verificar(quadro("000101010", "1010000001", "05", "18500")), QString());
+    EXPECT_EQ(t.parametro_lote, 31.0);
+    EXPECT_EQ(t.operacao_lote, QStringLiteral("RP"));
+    EXPECT_EQ(t.numero_lote, QStringLiteral("77"));
+    // The next box's item has no lot parameter: nothing of the lot above stays with it.
+    EXPECT_EQ(verificar(quadro("000101030", "1010000100", "05", "10750")), QString());
+    EXPECT_EQ(t.numero_op, QStringLiteral("5002"));
+    EXPECT_EQ(t.parametro_lote, 0.0);
+    EXPECT_EQ(t.operacao_lote, QString());
+    EXPECT_EQ(t.numero_lote, QString());
+}
+
+TEST_F(CicloProducaoTest, AProductWithoutDetailsOnItsOrderFailsAsItsOwnBox) {
+    ordem(5001, hoje(), 1);
+    ordem(5002, hoje(), 1, 101);
+    EXPECT_EQ(verificar(quadro("000101010", "1010000001", "05", "18500")), QString());
+    // Neither the product's line of goods nor its order is of the line's origin: no details.
+    plant().exec(
+        "update korva_ven.produto set id_linha = null where sequencial_produto = 101;"
+        "update korva_pcp.tabela_pcp set origem = 'Z' where id_tabela_pcp = 5002");
+    EXPECT_EQ(verificar(quadro("000101030", "1010000100", "05", "18500")), erro(6));
+    EXPECT_EQ(leitura().numero_op, QStringLiteral("5002"));
+    plant().exec(
+        "update korva_ven.produto set id_linha = (select id_linha from korva_ven.produto "
+        "where sequencial_produto = 100) where sequencial_produto = 101");
+}
+
+TEST_F(CicloProducaoTest, OrderStorageOfALineOfProcessREIsNoError) {
+    plant().exec("update korva_pcp.linha_producao set tipo_processo = 'RE', codigo_almoxarifado_producao = null");
+    thread.reset();
+    // No order is looked up for process "RE": the box fails as a box, the thread goes on.
+    EXPECT_EQ(verificar(quadro("000101010", "1010000001", "05", "18500")), erro(6));
+    EXPECT_EQ(leitura().codigo_almoxarifado, 0.0);
+}
+
+TEST_F(CicloProducaoTest, TwoStationsResolvingOrdersAtOnceEachGetTheirOwn) {
+    ordem(5001, hoje(), 1);
+    ordem(5002, hoje(), 1, 101);
+    TThreadLeitura& a = leitura();
+    TDadosEstacao dados;
+    {
+        db::Query q;
+        q.setSql("select l.* from korva_pcp.linha_producao l where id_linha_producao = 1");
+        q.open();
+        dados.linha = q.registro();
+    }
+    dados.processo.insert("id_processo", 0);
+    dados.nomeEstacao = "ESTACAO02";
+    TThreadLeitura b(janela, std::make_shared<TEstadoEstacao>(), consultas, dados);
+    // Both on the one shared connection, as two stations of one host are.
+    const auto rodar = [](TThreadLeitura& t, const QString& frame, const QString& op, std::atomic<int>& erradas) {
+        for (int i = 0; i < 250; ++i) {
+            t.LimparDadosLeitura();
+            t.FRetorno = frame;
+            t.VerificarCaixa();
+            if (!t.vERRO.isEmpty() || t.numero_op != op) ++erradas;
+        }
+    };
+    std::atomic<int> erradasA{0};
+    std::atomic<int> erradasB{0};
+    std::thread ta([&] { rodar(a, quadro("000101010", "1010000001", "05", "18500"), "5001", erradasA); });
+    std::thread tb([&] { rodar(b, quadro("000101030", "1010000100", "05", "10750"), "5002", erradasB); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(erradasA.load(), 0);
+    EXPECT_EQ(erradasB.load(), 0);
+}
+
 }  // namespace

@@ -308,8 +308,12 @@ TEST_F(PerifericosTest, SerialLineThreadOpensReaderAndScaleAndFillsTheHolders) {
     leitor.escrever("lixo\x02  1010100010000000001R1012%  \r");
     ASSERT_TRUE(esperar([&] { return !estado->vRetornoComPortLeitor.ler().isEmpty(); }));
     EXPECT_EQ(estado->vRetornoComPortLeitor.ler(), QStringLiteral("1010100010000000001R1012%"));
-    leitor.escrever("\x02   \r");
-    ASSERT_TRUE(esperar([&] { return estado->vRetornoComPortLeitor.ler().isEmpty(); }));
+    // Codes wait in arrival order, each taken once; a packet of blanks adds none.
+    leitor.escrever("\x02   \r\x02  1010100010000000002R1012%\r");
+    EXPECT_EQ(estado->vRetornoComPortLeitor.tomar(), QStringLiteral("1010100010000000001R1012%"));
+    ASSERT_TRUE(esperar([&] { return !estado->vRetornoComPortLeitor.ler().isEmpty(); }));
+    EXPECT_EQ(estado->vRetornoComPortLeitor.tomar(), QStringLiteral("1010100010000000002R1012%"));
+    EXPECT_EQ(estado->vRetornoComPortLeitor.tomar(), QString());
 
     balanca.escrever("\x02S012345\r\x02S012346\r");
     ASSERT_TRUE(esperar([&] { return estado->vRetornoComPortBalanca.ler() == u"S012346"; }));

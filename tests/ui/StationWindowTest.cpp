@@ -151,6 +151,26 @@ TEST_F(StationWindowTest, StartAndStopSwitchTheWindowAndTheThread) {
     EXPECT_EQ(janela->threadAtual(), nullptr);
 }
 
+TEST_F(StationWindowTest, StartControlsAreInertWhileTheLineConnects) {
+    // The Aplipack line's server cannot be reached: its start waits for the link, serving events.
+    escolherLinha(2);
+    bool tentou = false;
+    QTimer::singleShot(150, janela.get(), [&] {
+        tentou = true;
+        QTest::mouseClick(ui().btnInicio, Qt::LeftButton);
+        QTest::keyClick(janela.get(), Qt::Key_F10);
+        janela->close();
+    });
+    QTest::mouseClick(ui().btnInicio, Qt::LeftButton);
+    EXPECT_TRUE(tentou);
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(ui().btnInicio->text(), QStringLiteral("Parar"));
+    QPointer<TThreadLeitura> thread = janela->threadAtual();
+    ASSERT_TRUE(esperar([&] { return thread && thread->isRunning(); }));
+    esperar([] { return false; }, 300);
+    EXPECT_EQ(TThreadLeitura::Vivas(), 1);
+}
+
 TEST_F(StationWindowTest, RenewalReplacesTheThread) {
     janela->btnInicioClick();
     QPointer<TThreadLeitura> primeira = janela->threadAtual();

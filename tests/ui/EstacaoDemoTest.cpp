@@ -1,0 +1,346 @@
+// The station window on the demo plant, run as an operator runs it: line 01's reader and scale on
+// pseudo-terminals (or its network scale on a loopback socket), labels printed to a file, the
+// records checked in the database.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "Esperar.h"
+#include "MessageRecorder.h"
+#include "PseudoTerminal.h"
+#include "TestDatabase.h"
+#include "module/ProducaoAutomatizada.h"
+#include "module/U_Datamodule_Library.h"
+#include "station/U_ProducaoAutomatizada.h"
+#include "ui_TF_ProducaoAutomatizada.h"
+
+namespace {
+
+/// A scale that streams one weight, as "\x02S0wwwww\r" frames every 30 ms, while it is on.
+class BalancaContinua {
+public:
+    explicit BalancaContinua(PseudoTerminal& porta)
+        : m_escritor([this, &porta] {
+              while (!m_fim) {
+                  if (m_ligada) porta.escrever(quadro(m_gramas));
+                  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+              }
+          }) {}
+    ~BalancaContinua() {
+        m_fim = true;
+        m_escritor.join();
+    }
+    void pesar(int gramas) {
+        m_gramas = gramas;
+        m_ligada = true;
+    }
+    void desligar() { m_ligada = false; }
+
+    static QByteArray quadro(int gramas) { return "\x02S0" + QByteArray::number(gramas).rightJustified(5, '0') + "\r"; }
+
+private:
+    std::atomic<bool> m_fim{false};
+    std::atomic<bool> m_ligada{false};
+    std::atomic<int> m_gramas{0};
+    std::thread m_escritor;
+};
+
+/// A network scale on a loopback port: it accepts the station and sends what it is given, each
+/// piece as its own TCP segment.
+class BalancaRede {
+public:
+    BalancaRede() {
+        m_escuta = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in endereco{};
+        endereco.sin_family = AF_INET;
+        endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_escuta, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco);
+        ::listen(m_escuta, 1);
+        socklen_t tamanho = sizeof endereco;
+        ::getsockname(m_escuta, reinterpret_cast<sockaddr*>(&endereco), &tamanho);
+        m_porta = ntohs(endereco.sin_port);
+        m_aceita = std::thread([this] {
+            const int c = ::accept(m_escuta, nullptr, nullptr);
+            const int um = 1;
+            ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &um, sizeof um);
+            m_conexao = c;
+        });
+    }
+    ~BalancaRede() {
+        ::shutdown(m_escuta, SHUT_RDWR);
+        if (m_aceita.joinable()) m_aceita.join();
+        fechar();
+        ::close(m_escuta);
+    }
+    quint16 porta() const { return m_porta; }
+    bool conectada() const { return m_conexao >= 0; }
+    void enviar(const QByteArray& dados) {
+        if (m_conexao >= 0) [[maybe_unused]]
+            const auto n = ::send(m_conexao, dados.constData(), dados.size(), MSG_NOSIGNAL);
+    }
+    void fechar() {
+        const int c = m_conexao.exchange(-1);
+        if (c >= 0) ::close(c);
+    }
+
+private:
+    int m_escuta = -1;
+    quint16 m_porta = 0;
+    std::atomic<int> m_conexao{-1};
+    std::thread m_aceita;
+};
+
+class EstacaoDemoTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_plant = std::make_unique<TestDatabase>();
+        QProcess apply;
+        apply.setProcessChannelMode(QProcess::MergedChannels);
+        apply.start(QStringLiteral(KORVA_SOURCE_DIR "/plantdb/apply"), {"--demo", s_plant->name()});
+        ASSERT_TRUE(apply.waitForFinished(60000));
+        ASSERT_EQ(apply.exitCode(), 0) << apply.readAll().toStdString();
+        modulo::IniciarModulo();
+        DataModule_Library->Database1.adoptHandle(s_plant->connect());
+        DataModule_Library->SetEmpresa(1);
+    }
+    static void TearDownTestSuite() {
+        modulo::FinalizarModulo();
+        s_plant.reset();
+    }
+    static TestDatabase& plant() { return *s_plant; }
+
+    void SetUp() override {
+        qputenv("ClientName", "ESTACAO01");
+        MessageRecorder::instance().clear();
+        plant().exec(QStringLiteral(
+                         "select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', false);"
+                         "delete from korva_pcp.producao_automatica; delete from korva_pcp.lote_entrada;"
+                         "update korva_pcp.linha_producao set timeout_pesagem = 1200 where id_linha_producao = 1;"
+                         "update korva_pcp.parametro_balanca set porta_leitor = '%1', porta_impressora_1 = '%2';"
+                         "update korva_pcp.parametro_balanca_item set porta = '%3', padrao = 1 where "
+                         "id_parametro_balanca_item = 101;"
+                         "update korva_pcp.parametro_balanca_item set padrao = 0 where id_parametro_balanca_item = 102")
+                         .arg(leitor.caminho(), pasta.filePath("etiquetas.zpl"), balanca.caminho()));
+    }
+
+    void TearDown() override {
+        if (janela) janela->PararEAguardar(20000);
+        janela.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        qunsetenv("ClientName");
+        qunsetenv("KORVA_RENOVACAO_THREAD_MS");
+    }
+
+    /// The station window on line 01, started.
+    void iniciar() {
+        janela = std::make_unique<TF_ProducaoAutomatizada>();
+        janela->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(janela.get()));
+        for (int i = 0; i < janela->linhas().size(); ++i) {
+            if (janela->linhas()[i].value("id_linha_producao").toInt() == 1)
+                janela->componentes().DBLookupComboBox1->setCurrentIndex(i);
+        }
+        QTest::mouseClick(janela->componentes().btnInicio, Qt::LeftButton);
+        ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+    }
+
+    bool esperarProgresso(const QString& texto, int ms = 10000) {
+        return esperar([&] { return janela->componentes().edtprogresso->text() == texto; }, ms);
+    }
+
+    /// The reading thread once it runs with no renewal pending; the renewal timer stopped.
+    TThreadLeitura* threadEstavel() {
+        for (int tentativa = 0; tentativa < 50; ++tentativa) {
+            janela->TimerThread().stop();
+            QPointer<TThreadLeitura> t = janela->threadAtual();
+            esperar([] { return false; }, 200);
+            if (t && t == janela->threadAtual() && t->isRunning() && !t->RenovacaoSolicitada()) return t;
+        }
+        return nullptr;
+    }
+
+    static QString codigo(int preEtiqueta) { return QStringLiteral("000101010%1R1012%").arg(1010000000 + preEtiqueta); }
+    void ler(int preEtiqueta) { leitor.escrever("\x02" + codigo(preEtiqueta).toLatin1() + "\r"); }
+
+    /// message | pre-label of each record, oldest first.
+    QStringList registros() {
+        return plant().column(
+            "select coalesce(mensagem_erro, '') || '|' || coalesce(id_pre_etiqueta::text, '') "
+            "from korva_pcp.producao_automatica order by id_producao_automatica");
+    }
+    bool esperarRegistros(int n, int ms = 20000) {
+        return esperar([&] { return registros().size() >= n; }, ms);
+    }
+
+    static inline std::unique_ptr<TestDatabase> s_plant;
+    QTemporaryDir pasta;
+    PseudoTerminal leitor;
+    PseudoTerminal balanca;
+    std::unique_ptr<TF_ProducaoAutomatizada> janela;
+};
+
+TEST_F(EstacaoDemoTest, RenewalLetsTheBoxInHandFinishAndItsSuccessorTakesTheNext) {
+    qputenv("KORVA_RENOVACAO_THREAD_MS", "2000");
+    BalancaContinua escala(balanca);
+    iniciar();
+    EXPECT_EQ(janela->TimerThread().interval(), 2000);
+    // While no box is in hand the renewal replaces the thread at once.
+    QPointer<TThreadLeitura> primeira = janela->threadAtual();
+    ASSERT_TRUE(esperar([&] { return primeira.isNull() && janela->threadAtual(); }, 10000));
+
+    TThreadLeitura* t = threadEstavel();
+    ASSERT_NE(t, nullptr);
+    QPointer<TThreadLeitura> segunda = t;
+    escala.pesar(18500);
+    ler(11);
+    ASSERT_TRUE(esperarProgresso("Lendo Peso..."));
+    // The renewal comes while the box is being weighed.
+    janela->TimerThread().start(50);
+    ASSERT_TRUE(esperarRegistros(1));
+    ASSERT_TRUE(esperar([&] { return segunda.isNull() && janela->threadAtual() && janela->threadAtual()->isRunning(); },
+                        10000));
+    EXPECT_EQ(janela->componentes().btnInicio->text(), QStringLiteral("Parar"));
+    // The successor takes the next box.
+    ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+    ler(12);
+    ASSERT_TRUE(esperarRegistros(2));
+    escala.desligar();
+    EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|1010000011", "Gerado Lote Entrada|1010000012"}));
+    EXPECT_EQ(plant().column("select peso::text from korva_pcp.lote_entrada order by id_lote_entrada"),
+              (QStringList{"17.5300", "17.5300"}));
+}
+
+TEST_F(EstacaoDemoTest, ACodeReadWhileABoxIsWeighedIsTheNextBox) {
+    BalancaContinua escala(balanca);
+    iniciar();
+    escala.pesar(18500);
+    ler(21);
+    ASSERT_TRUE(esperarProgresso("Lendo Peso..."));
+    // The next box's code arrives during the first one's weighing window.
+    ler(22);
+    ASSERT_TRUE(esperarRegistros(2)) << registros().join('\n').toStdString();
+    escala.desligar();
+    EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|1010000021", "Gerado Lote Entrada|1010000022"}));
+}
+
+TEST_F(EstacaoDemoTest, CodesLeftWhenTheStationStopsAreToldAndNotWeighedLater) {
+    BalancaContinua escala(balanca);
+    iniciar();
+    escala.pesar(18500);
+    ler(31);
+    ASSERT_TRUE(esperarProgresso("Lendo Peso..."));
+    ler(32);
+    ASSERT_TRUE(esperar([&] { return janela->estado()->vRetornoComPortLeitor.ler() == codigo(32); }));
+    QTest::mouseClick(janela->componentes().btnInicio, Qt::LeftButton);  // stop
+    ASSERT_TRUE(esperar([&] { return janela->threadAtual() == nullptr; }, 20000));
+    EXPECT_TRUE(janela->componentes().mmMonitorar->toPlainText().contains(
+        QStringLiteral("Leitura não processada (estação parada): ") + codigo(32)))
+        << janela->componentes().mmMonitorar->toPlainText().toStdString();
+    QTest::mouseClick(janela->componentes().btnInicio, Qt::LeftButton);  // start again
+    ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+    esperar([] { return false; }, 1500);
+    escala.desligar();
+    // The stop cut the first box's weighing short; the second box was never weighed.
+    for (const QString& r : registros()) EXPECT_FALSE(r.endsWith("1010000032")) << r.toStdString();
+}
+
+class EstacaoBalancaRedeTest : public EstacaoDemoTest {
+protected:
+    void SetUp() override {
+        EstacaoDemoTest::SetUp();
+        // The workstation weighs with its network scale: frames of 8 characters after STX.
+        plant().exec(QStringLiteral("update korva_pcp.parametro_balanca_item set padrao = 0 where "
+                                    "id_parametro_balanca_item = 101;"
+                                    "update korva_pcp.parametro_balanca_item set padrao = 1, ip_porta = %1, "
+                                    "tamanho_buffer = 8 where id_parametro_balanca_item = 102")
+                         .arg(rede.porta()));
+    }
+    BalancaRede rede;
+};
+
+TEST_F(EstacaoBalancaRedeTest, AFrameSplitOverTwoSegmentsWeighsItsOwnBox) {
+    iniciar();
+    ASSERT_TRUE(esperar([&] { return rede.conectada(); }));
+    std::atomic<bool> fim{false};
+    std::atomic<int> gramas{18500};
+    std::atomic<bool> partido{false};
+    std::thread escala([&] {
+        while (!fim) {
+            const QByteArray q = BalancaContinua::quadro(gramas);
+            if (partido) {
+                // Each frame reaches the station in two segments, the second 40 ms later.
+                rede.enviar(q.left(4));
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+                rede.enviar(q.mid(4));
+            } else {
+                rede.enviar(q);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        }
+    });
+    ler(41);
+    ASSERT_TRUE(esperarRegistros(1));
+    ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+    gramas = 20500;
+    partido = true;
+    ler(42);
+    const bool registrada = esperarRegistros(2);
+    fim = true;
+    escala.join();
+    ASSERT_TRUE(registrada);
+    EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|1010000041", "Gerado Lote Entrada|1010000042"}));
+    // Each box is weighed with its own weight, less the box's tare of 0.97 kg.
+    EXPECT_EQ(plant().column("select peso::text from korva_pcp.lote_entrada order by id_lote_entrada"),
+              (QStringList{"17.5300", "19.5300"}));
+}
+
+TEST_F(EstacaoBalancaRedeTest, ADroppedNetworkScaleIsToldToTheOperator) {
+    iniciar();
+    ASSERT_TRUE(esperar([&] { return rede.conectada(); }));
+    EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
+    rede.fechar();
+    const QString endereco = QStringLiteral("127.0.0.1:%1").arg(rede.porta());
+    ASSERT_TRUE(esperar([&] { return !MessageRecorder::instance().texts().isEmpty(); }));
+    const QStringList mensagens = MessageRecorder::instance().texts();
+    ASSERT_EQ(mensagens.size(), 1) << mensagens.join('\n').toStdString();
+    EXPECT_TRUE(mensagens[0].startsWith(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + endereco))
+        << mensagens[0].toStdString();
+    EXPECT_TRUE(janela->componentes().mmMonitorar->toPlainText().contains(
+        QStringLiteral("Balança de rede \"%1\"").arg(endereco)))
+        << janela->componentes().mmMonitorar->toPlainText().toStdString();
+}
+
+TEST_F(EstacaoDemoTest, ARefusedNetworkScaleIsOnTheMonitorLog) {
+    quint16 livre = 0;
+    {
+        BalancaRede reservada;
+        livre = reservada.porta();
+    }
+    plant().exec(QStringLiteral("update korva_pcp.parametro_balanca_item set padrao = 0 where "
+                                "id_parametro_balanca_item = 101;"
+                                "update korva_pcp.parametro_balanca_item set padrao = 1, ip_porta = %1 where "
+                                "id_parametro_balanca_item = 102")
+                     .arg(livre));
+    iniciar();
+    const QString endereco = QStringLiteral("127.0.0.1:%1").arg(livre);
+    EXPECT_TRUE(janela->componentes().mmMonitorar->toPlainText().contains(
+        QStringLiteral("Balança de rede \"%1\"").arg(endereco)))
+        << janela->componentes().mmMonitorar->toPlainText().toStdString();
+    // The operator is told once, by the connection check.
+    EXPECT_EQ(MessageRecorder::instance().texts(),
+              QStringList{QStringLiteral("Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.")
+                              .arg(endereco)});
+}
+
+}  // namespace
