@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
@@ -188,7 +189,18 @@ TEST_F(LinhasTest, TheHostsDefaultModalStationRunsUntilItIsStopped) {
     plant->exec(
         QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
             .arg(porta));
-    Programa* station = host(3, true);
+    // On a real display, as in the plant.
+    Programa xvfb("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    const QRegularExpression numeroTela(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption);
+    QElapsedTimer t;
+    t.start();
+    while (!numeroTela.match(xvfb.saida()).hasMatch() && t.elapsed() < 10000) xvfb.lerSaida(100);
+    const QString tela = numeroTela.match(xvfb.saida()).captured(1);
+    ASSERT_FALSE(tela.isEmpty()) << xvfb.saida().toStdString();
+    QProcessEnvironment env;
+    env.insert("DISPLAY", ":" + tela);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    Programa* station = host(3, true, env);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
     Programa sim(simulador(),
                  {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta), "--resposta-ms", "3000",
