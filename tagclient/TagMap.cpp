@@ -70,7 +70,7 @@ std::optional<TagMap> TagMap::parse(std::string_view text, const std::string& so
         };
         if (parts.size() < 2 || parts.size() > 3) return fail("expected \"NAME ADDRESS [COUNT]\"");
         const std::string name(parts[0]);
-        if (name.size() > kMaxNameLength) return fail("name longer than 100 characters");
+        if (name.size() > kMaxNameLength) return fail("name longer than 100 bytes");
         if (name.find_first_of("[]") != std::string::npos) return fail("name \"" + name + "\" contains [ or ]");
         if (isDirectRegisterName(name)) return fail("\"" + name + "\" is reserved for a register number");
         if (map.find(name)) return fail("name \"" + name + "\" appears twice");

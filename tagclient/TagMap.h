@@ -19,6 +19,7 @@ struct TagEntry {
 class TagMap {
 public:
     static constexpr int kRegisters = 65536;
+    /// In bytes: names are UTF-8, compared byte for byte.
     static constexpr std::size_t kMaxNameLength = 100;
 
     /// Parses a map's text; `source` names it in error texts ("file:line: ...").

@@ -326,8 +326,12 @@ std::string describe(const Item& item) {
     return item.name + " (register " + std::to_string(item.address) + ")";
 }
 
+/// Copies as much as fits; a cut never splits a UTF-8 character, as names and texts are UTF-8.
 void copyText(std::string_view text, char* buffer, int size) {
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
+    if (n < text.size()) {
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    }
     std::memcpy(buffer, text.data(), n);
     buffer[n] = '\0';
 }

@@ -58,11 +58,12 @@ WTCLIENT_API int AddOPCGroup(int connection, const char* name, int* updateRate, 
 /* The number of names in the connection's tag map, or -1 for an unknown connection. */
 WTCLIENT_API int NumberOfOPCItems(int connection);
 
-/* Copies the map's name number `index` (from 0) into `buffer`, cut to `size` - 1 characters and
- * zero-terminated. Returns WT_OK or a negative WT_ERROR_*; on an error the buffer is "". */
+/* Copies the map's name number `index` (from 0), UTF-8, into `buffer`, cut to at most `size` - 1
+ * bytes (never inside a character) and zero-terminated. Returns WT_OK or a negative WT_ERROR_*; on
+ * an error the buffer is "". */
 WTCLIENT_API int GetOPCItemName(int connection, int index, char* buffer, int size);
 
-/* Adds the item `itemName` (a map name, NAME[i] or HR<n>) to a group. No controller traffic.
+/* Adds the item `itemName` (UTF-8: a map name, NAME[i] or HR<n>) to a group. No controller traffic.
  * Returns the item handle (> 0), or -1. */
 WTCLIENT_API int AddOPCItem(int connection, int group, const char* itemName);
 
@@ -86,8 +87,9 @@ WTCLIENT_API int RemoveOPCItem(int connection, int group, int item);
 WTCLIENT_API int RemoveOPCGroup(int connection, int group);
 WTCLIENT_API int DisconnectOPC(int connection);
 
-/* Copies the calling thread's last error text into `buffer` (cut to `size` - 1 characters,
- * zero-terminated). Returns the text's full length; 0 when the last call succeeded. */
+/* Copies the calling thread's last error text, UTF-8, into `buffer` (cut to at most `size` - 1
+ * bytes, never inside a character, zero-terminated). Returns the text's full length; 0 when the
+ * last call succeeded. */
 WTCLIENT_API int WTLastError(char* buffer, int size);
 
 #ifdef __cplusplus

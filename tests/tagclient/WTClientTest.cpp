@@ -354,6 +354,55 @@ TEST_F(WTClientTest, TagMapIsListedAndBadMapsRefuseTheConnection) {
     EXPECT_NE(wt->lastError().find("none.tags"), std::string::npos) << wt->lastError();
 }
 
+TEST_F(WTClientTest, Utf8NamesAreListedWholeAndNeverCutInsideACharacter) {
+    SilentController controller;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    std::string omegas;
+    for (int i = 0; i < 50; ++i) omegas += "\u03A9";  // 100 bytes: the longest name
+    const QString path = dir.filePath(QStringLiteral("mapa.tags"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(("Линия1 10 32\nBalança_Ωmega 0\n" + omegas + " 5\n").c_str());
+    file.close();
+    qputenv("WTCLIENT_TAGS", path.toLocal8Bit());
+    const int conn = wt->ConnectOPC("", server(controller.port()).c_str(), 1);
+    ASSERT_GT(conn, 0) << wt->lastError();
+    ASSERT_EQ(wt->NumberOfOPCItems(conn), 3);
+
+    // The station's buffer: 100 bytes and the NUL.
+    char whole[101];
+    ASSERT_EQ(wt->GetOPCItemName(conn, 2, whole, sizeof whole), WT_OK);
+    EXPECT_EQ(std::string(whole), omegas);
+
+    struct Case {
+        int index;
+        int size;
+        std::string name;
+    };
+    const Case cases[] = {
+        {0, 100, "Линия1"},
+        {0, 12, "Линия1"},
+        {0, 11, "Линия"},
+        {0, 10, "Лини"},
+        {0, 4, "Л"},
+        {0, 2, ""},
+        {1, 6, "Balan"},
+        {1, 7, "Balan"},
+        {1, 8, "Balanç"},
+        {1, 10, "Balança_"},
+        {1, 11, "Balança_"},
+        {1, 12, "Balança_Ω"},
+        {2, 100, omegas.substr(0, 98)},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> buffer(static_cast<std::size_t>(c.size), 'x');
+        ASSERT_EQ(wt->GetOPCItemName(conn, c.index, buffer.data(), c.size), WT_OK);
+        EXPECT_EQ(std::string(buffer.data()), c.name) << c.index << " in " << c.size;
+    }
+    EXPECT_EQ(wt->DisconnectOPC(conn), WT_OK);
+}
+
 TEST_F(WTClientTest, DefaultTagMapIsTheOneBesideTheLibrary) {
     SilentController controller;
     const int conn = wt->ConnectOPC("", server(controller.port()).c_str(), 1);
