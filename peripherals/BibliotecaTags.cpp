@@ -60,5 +60,29 @@ QString TBibliotecaTags::UltimoErro(const QString& padrao) const {
     if (!WTLastError) return padrao;
     char texto[512] = {};
     if (WTLastError(texto, int(sizeof texto)) <= 0) return padrao;
-    return QString::fromLocal8Bit(texto);
+    // The library's texts quote the tag map's names, which are UTF-8.
+    return QString::fromUtf8(texto);
+}
+
+QByteArray TBibliotecaTags::TextoNome(const QString& nome) {
+    if (nome.contains(QChar(0))) {
+        throw KorvaException(
+            QStringLiteral("Nome \"%1\" inválido para a biblioteca de tags: contém o caractere nulo.").arg(nome));
+    }
+    QByteArray texto = nome.toUtf8();
+    if (texto.size() > TamanhoMaximoNome) {
+        throw KorvaException(
+            QStringLiteral(
+                "Nome \"%1\" muito longo para a biblioteca de tags: %2 bytes em UTF-8, o limite é de %3 bytes.")
+                .arg(nome)
+                .arg(texto.size())
+                .arg(TamanhoMaximoNome));
+    }
+    return texto;
+}
+
+QString TBibliotecaTags::NomeItem(int conexao, int indice) const {
+    char nome[TamanhoMaximoNome + 1] = {};
+    if (GetOPCItemName(conexao, indice, nome, int(sizeof nome)) != WT_OK) return {};
+    return QString::fromUtf8(nome);
 }

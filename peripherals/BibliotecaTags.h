@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include "WTClient.h"
@@ -34,4 +35,15 @@ struct TBibliotecaTags {
 
     /// The last failure's text, or `padrao` when the library gives none.
     QString UltimoErro(const QString& padrao) const;
+
+    /// The longest name the library takes, in bytes; its name buffers hold one more for the NUL.
+    static constexpr int TamanhoMaximoNome = 100;
+
+    /// A tag or server name as the library takes it: UTF-8, as the tag map writes its names. Throws
+    /// KorvaException when the name does not fit in TamanhoMaximoNome bytes (it is never cut) or
+    /// holds a NUL character.
+    static QByteArray TextoNome(const QString& nome);
+
+    /// Name number `indice` (from 0) of the connection's tag map, read as UTF-8; empty on an error.
+    QString NomeItem(int conexao, int indice) const;
 };

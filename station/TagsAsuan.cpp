@@ -16,10 +16,8 @@ namespace {
 constexpr int kPausaTagsMs = 50;
 
 QByteArray textoTag(const QString& texto) {
-    // At most 100 characters, each reduced to 8 bits.
-    QByteArray bytes;
-    for (const QChar c : texto.left(100)) bytes.append(char(c.unicode() & 0xFF));
-    return bytes;
+    // UTF-8, as the tag map writes names; a name that does not fit is refused, never cut.
+    return TBibliotecaTags::TextoNome(texto);
 }
 
 }  // namespace
@@ -72,11 +70,11 @@ void TThreadLeitura::falhaConstrucaoAsuan(int codigo, double linha, const QStrin
 }
 
 void TThreadLeitura::ConectarServidorTags(const QString& servidor) {
-    const QByteArray nomeServidor = textoTag(servidor);
     int taxa = 0;
     float bandaMorta = 0;
     QString causa;
     try {
+        const QByteArray nomeServidor = textoTag(servidor);
         if (!m_bibliotecaTags) throw KorvaException(QStringLiteral("Biblioteca de tags não carregada"));
         const TBibliotecaTags& b = *m_bibliotecaTags;
         // A blank server name would send the library to its default controller: never connect it.
@@ -85,11 +83,7 @@ void TThreadLeitura::ConectarServidorTags(const QString& servidor) {
             mygrouphandle = b.AddOPCGroup(myconnectionhandle, "", &taxa, &bandaMorta);
             myitemlist.clear();
             const int quantidade = std::min(b.NumberOfOPCItems(myconnectionhandle), 100);
-            for (int i = 0; i < quantidade; ++i) {
-                char nome[101] = {};
-                b.GetOPCItemName(myconnectionhandle, i, nome, 100);
-                myitemlist << QString::fromLatin1(nome);
-            }
+            for (int i = 0; i < quantidade; ++i) myitemlist << b.NomeItem(myconnectionhandle, i);
             return;
         }
         causa = b.UltimoErro(QStringLiteral("Servidor de tags \"%1\" não encontrado").arg(servidor));

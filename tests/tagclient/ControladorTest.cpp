@@ -11,10 +11,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include "ControladorProcess.h"
 #include "WTClientLibrary.h"
+#include "platform/Exception.h"
 
 namespace {
 
@@ -169,6 +171,63 @@ TEST_F(ControladorTest, ItemNamesResolveToTheirRegisters) {
         EXPECT_EQ(wt->AddOPCItem(conn, group, name), -1) << name;
         EXPECT_NE(wt->lastError().find("WTClient.tags"), std::string::npos) << name << ": " << wt->lastError();
     }
+    EXPECT_EQ(wt->DisconnectOPC(conn), WT_OK);
+}
+
+// Names outside Latin-1 in the tag map: the controller's options, the station's names (through its
+// own binding) and the names the library lists meet byte for byte.
+TEST_F(ControladorTest, Utf8TagNamesThroughTheStationsBinding) {
+    const QString identificador = QStringLiteral("Balança_Ωmega");
+    const QString pronto = QStringLiteral("Готово");
+    const QString dados = QStringLiteral("Линия1");
+    const QString longo = QString(50, QChar(0x03A9));  // 100 bytes of UTF-8: the longest name
+    const QString map =
+        writeFile(QStringLiteral("linha.tags"),
+                  (identificador + " 0\n" + pronto + " 1\n" + dados + " 10 4\n" + longo + " 20\n").toUtf8());
+    qputenv("WTCLIENT_TAGS", map.toLocal8Bit());
+    ControladorProcess controller({QStringLiteral("--porta-tcp"), QStringLiteral("0"), QStringLiteral("--mapa"), map,
+                                   QStringLiteral("--identificador"), identificador, QStringLiteral("--pronto"), pronto,
+                                   QStringLiteral("--dados"), dados, QStringLiteral("--linha"),
+                                   QStringLiteral("0 Ab")});
+    const int conn = wt->ConnectOPC("", controller.server().c_str(), 1);
+    ASSERT_GT(conn, 0) << wt->lastError() << controller.errorOutput().toStdString();
+    QStringList nomes;
+    for (int i = 0; i < wt->NumberOfOPCItems(conn); ++i) nomes << wt->NomeItem(conn, i);
+    EXPECT_EQ(nomes, (QStringList{identificador, pronto, dados, longo}));
+
+    const int group = wt->AddOPCGroup(conn, "", nullptr, nullptr);
+    const auto add = [&](const QString& nome) {
+        return wt->AddOPCItem(conn, group, TBibliotecaTags::TextoNome(nome).constData());
+    };
+    const int ready = add(pronto);
+    const int ident = add(identificador);
+    std::vector<int> data;
+    data.reserve(4);
+    for (int i = 0; i < 4; ++i) data.push_back(add(dados + u'[' + QString::number(i) + u']'));
+    const int extra = add(longo);
+    ASSERT_GT(ready, 0) << wt->lastError();
+    ASSERT_GT(ident, 0) << wt->lastError();
+    for (int item : data) ASSERT_GT(item, 0) << wt->lastError();
+    ASSERT_GT(extra, 0) << wt->lastError();
+    EXPECT_THROW(add(longo + u'x'), KorvaException);  // 101 bytes: refused before the library
+    // The longest name reaches its own register.
+    ASSERT_EQ(wt->write(conn, group, extra, "7"), WT_OK) << wt->lastError();
+    EXPECT_EQ(wt->read(conn, group, wt->AddOPCItem(conn, group, "HR20")), "7");
+
+    // The controller hands its box over through the tags it knows by the same names.
+    ASSERT_EQ(wt->write(conn, group, ready, "1"), WT_OK) << wt->lastError();
+    const auto start = Clock::now();
+    while (wt->read(conn, group, ident) != "1" && Clock::now() - start < kEndsWithin)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(wt->read(conn, group, ident), "1") << wt->lastError();
+    std::vector<std::string> codes;
+    codes.reserve(data.size());
+    for (int item : data) codes.push_back(wt->read(conn, group, item));
+    EXPECT_EQ(codes, (std::vector<std::string>{"65", "98", "0", "0"}));
+    ASSERT_EQ(wt->write(conn, group, ready, "0"), WT_OK) << wt->lastError();
+    ASSERT_TRUE(controller.finish());
+    EXPECT_TRUE(containsInOrder(controller.lines(), {QStringLiteral("PRONTO 1"), QStringLiteral("QUADRO Ab"),
+                                                     QStringLiteral("PRONTO 0"), QStringLiteral("LIDO")}));
     EXPECT_EQ(wt->DisconnectOPC(conn), WT_OK);
 }
 

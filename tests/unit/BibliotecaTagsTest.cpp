@@ -47,4 +47,45 @@ TEST(BibliotecaTagsTest, MissingAndBrokenLibraries) {
     EXPECT_FALSE(sistema.startsWith("Ocorreu")) << sistema.toStdString();
 }
 
+TEST(BibliotecaTagsTest, NamesTravelAsUtf8OrAreRefusedWhole) {
+    const QString omega(1, QChar(0x03A9));  // two bytes in UTF-8
+    const QString euro(1, QChar(0x20AC));   // three bytes
+    struct Case {
+        QString nome;
+        int bytes;  // in UTF-8; -1: refused
+    };
+    const Case cases[] = {
+        {QStringLiteral("PRONTO"), 6},
+        {QStringLiteral("Balança_Ωmega"), 15},
+        {QStringLiteral("Линия1[31]"), 15},
+        {QString(100, u'A'), 100},
+        {omega.repeated(50), 100},
+        {euro.repeated(33), 99},
+        {QString(101, u'A'), -1},
+        {omega.repeated(51), -1},
+        {euro.repeated(34), -1},  // 102 bytes: refused rather than cut inside the 34th character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome.toStdString());
+        if (c.bytes >= 0) {
+            const QByteArray texto = TBibliotecaTags::TextoNome(c.nome);
+            EXPECT_EQ(texto.size(), c.bytes);
+            EXPECT_EQ(QString::fromUtf8(texto), c.nome);
+            continue;
+        }
+        try {
+            TBibliotecaTags::TextoNome(c.nome);
+            ADD_FAILURE() << "accepted";
+        } catch (const KorvaException& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Nome \"%1\" muito longo para a biblioteca de tags: %2 bytes em "
+                                                  "UTF-8, o limite é de 100 bytes.")
+                                       .arg(c.nome)
+                                       .arg(c.nome.toUtf8().size()));
+        }
+    }
+    // A NUL would end the name early in the library.
+    const QString comNulo = QStringLiteral("DADOS") + QChar(0) + QStringLiteral("[1]");
+    EXPECT_THROW(TBibliotecaTags::TextoNome(comNulo), KorvaException);
+}
+
 }  // namespace
