@@ -1,5 +1,6 @@
 #include "Perifericos.h"
 
+#include <QHostInfo>
 #include <QMetaMethod>
 #include <QSettings>
 
@@ -213,11 +214,42 @@ void TClientSocket::Close() {
 TServerSocket::TServerSocket(QObject* parent) : QObject(parent) {
     connect(&m_servidor, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* conexao = m_servidor.nextPendingConnection()) {
-            m_conexoes.append(conexao);
+            if (!permitido(conexao->peerAddress())) {
+                const QString endereco = conexao->peerAddress().toString();
+                conexao->abort();
+                conexao->deleteLater();
+                emit conexaoRecusada(endereco);
+                continue;
+            }
+            // The equipment keeps one connection: a new one (it reconnected) replaces the old.
+            for (const auto& antiga : std::as_const(m_conexoes)) {
+                if (antiga) antiga->abort();
+            }
+            m_conexoes = {conexao};
             connect(conexao, &QTcpSocket::readyRead, this, [this, conexao] { emit clienteLeu(conexao->readAll()); });
             connect(conexao, &QTcpSocket::disconnected, conexao, &QObject::deleteLater);
         }
     });
+}
+
+void TServerSocket::PermitirSomente(const QString& equipamento) {
+    m_equipamento = equipamento.trimmed();
+    m_permitidos.clear();
+    if (m_equipamento.isEmpty()) return;
+    const QHostAddress endereco(m_equipamento);
+    if (!endereco.isNull()) {
+        m_permitidos.append(endereco);
+    } else {
+        m_permitidos = QHostInfo::fromName(m_equipamento).addresses();
+    }
+}
+
+bool TServerSocket::permitido(const QHostAddress& endereco) const {
+    if (m_equipamento.isEmpty()) return true;
+    for (const QHostAddress& a : m_permitidos) {
+        if (a.isEqual(endereco, QHostAddress::ConvertV4MappedToIPv4)) return true;
+    }
+    return false;
 }
 
 bool TServerSocket::Open() {

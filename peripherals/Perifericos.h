@@ -117,12 +117,16 @@ private:
 };
 
 /// A non-blocking TCP server: the Torfresma link. Replies go to its first accepted connection.
+/// It keeps one connection at a time (a new one replaces the old), and when it knows the
+/// equipment's address it accepts no other.
 class TServerSocket : public QObject {
     Q_OBJECT
 public:
     explicit TServerSocket(QObject* parent = nullptr);
 
     quint16 Port = 0;
+    /// The only peers accepted: the addresses of this host name or address; empty, any peer.
+    void PermitirSomente(const QString& equipamento);
     bool Active() const { return m_servidor.isListening(); }
     bool Open();
     void Close();
@@ -132,8 +136,14 @@ public:
 
 signals:
     void clienteLeu(const QByteArray& dados);
+    /// A peer that is not the equipment was closed.
+    void conexaoRecusada(const QString& endereco);
 
 private:
+    bool permitido(const QHostAddress& endereco) const;
+
     QTcpServer m_servidor;
     QList<QPointer<QTcpSocket>> m_conexoes;
+    QString m_equipamento;
+    QList<QHostAddress> m_permitidos;
 };

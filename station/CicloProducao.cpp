@@ -10,6 +10,11 @@
 
 namespace {
 
+// The longest frame a line can send: 25 fixed positions, the weight in grams and "g".
+constexpr qsizetype kTamanhoMaximoQuadro = 40;
+// The texts of a production record fit their columns (string_plc, mensagem_erro).
+constexpr qsizetype kTamanhoTextoRegistro = 4000;
+
 // 1-based slice of a text, as the frame's positions are written.
 QString posicoes(const QString& texto, int inicio, int fim) {
     return texto.mid(inicio - 1, fim - inicio + 1);
@@ -181,6 +186,8 @@ QString TThreadLeitura::ObterRetorno() {
         }
         m_estado->vControleValor.gravar(quadro);
         RetornoServer();
+        // No valid frame is that long: it is recorded as a failed box and the line goes on.
+        if (quadro.size() > kTamanhoMaximoQuadro) vERRO = MensagensErro(19);
         return quadro;
     }
 
@@ -337,11 +344,11 @@ double TThreadLeitura::gravarProducaoAutomatica(const QString& mensagem, bool li
     db::Param& linha = q.paramByName(QStringLiteral("id_linha_producao"));
     linha.setReal(vLinhaProducao);
     if (linhaNulaQuandoZero && vLinhaProducao == 0) linha.setNull();
-    q.paramByName(QStringLiteral("string_plc")).setText(FRetorno);
+    q.paramByName(QStringLiteral("string_plc")).setText(FRetorno.left(kTamanhoTextoRegistro));
     db::Param& ordem = q.paramByName(QStringLiteral("id_tabela_pcp"));
     ordem.setText(numero_op);
     if (numero_op.isEmpty()) ordem.setNull();
-    q.paramByName(QStringLiteral("mensagem_erro")).setText(mensagem);
+    q.paramByName(QStringLiteral("mensagem_erro")).setText(mensagem.left(kTamanhoTextoRegistro));
     db::Param& pre = q.paramByName(QStringLiteral("id_pre_etiqueta"));
     double numeroPre = 0;
     // A pre-label field that is no number is recorded without its pre-label.

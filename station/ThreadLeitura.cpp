@@ -100,6 +100,17 @@ void TThreadLeitura::VerificarPerifericos() {
         ssServerAutomatizacao = std::make_unique<TServerSocket>();
         connect(ssServerAutomatizacao.get(), &TServerSocket::clienteLeu, ssServerAutomatizacao.get(),
                 [estado = m_estado](const QByteArray& d) { estado->ssServerAutomatizacaoClientRead(d); });
+        // The line's equipment connects to the station: when the line names it, no other peer.
+        const QString equipamento = linha.fieldByName(QStringLiteral("host_automatizacao")).asString().trimmed();
+        ssServerAutomatizacao->PermitirSomente(equipamento);
+        connect(
+            ssServerAutomatizacao.get(), &TServerSocket::conexaoRecusada, ssServerAutomatizacao.get(),
+            [this, equipamento](const QString& endereco) {
+                const QString texto =
+                    QStringLiteral("Conexão de %1 recusada: o equipamento da linha é %2").arg(endereco, equipamento);
+                qWarning().noquote() << texto;
+                if (m_objetoJanela) m_janela->Monitoragem(texto);
+            });
         if (!ssServerAutomatizacao->Active()) {
             ssServerAutomatizacao->Close();
             QThread::msleep(250);

@@ -258,4 +258,30 @@ TEST_F(LinhasTest, StoppingTheHostReleasesAThreadHeldUpInAStatement) {
     EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 0);
 }
 
+TEST_F(LinhasTest, AnOversizedTorfresmaFrameIsAFailedBoxAndTheLineGoesOn) {
+    const quint16 porta = portaLivre();
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+            .arg(porta));
+    Programa* station = host(3);
+    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+    const QString enorme = "0001010101030000001R1012%" + QString(5000, u'9') + "g";
+    Programa sim(simulador(),
+                 {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta), "--resposta-ms", "3000",
+                  "--linha", "100 " + enorme, "--linha", "100 0001010101030000001R1012%18500g"});
+    ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
+    QThread::msleep(500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+
+    EXPECT_EQ(respostasTorfresma(sim),
+              (QStringList{erro("RESPOSTA 400: ERROR_0019: Layout de etiqueta com diferença no tamanho de caracteres "
+                                "permitidos."),
+                           "RESPOSTA 200: Transação OK"}))
+        << station->saida().toStdString();
+    // The frame is kept as far as its column holds it.
+    EXPECT_EQ(plant->column("select length(string_plc) || '|' || coalesce(id_pre_etiqueta::text, '') from "
+                            "korva_pcp.producao_automatica order by id_producao_automatica"),
+              (QStringList{"4000|", "31|1030000001"}));
+}
+
 }  // namespace

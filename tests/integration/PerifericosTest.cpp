@@ -494,6 +494,54 @@ TEST_F(PerifericosTest, TorfresmaServerReceivesFromAConnectingClientAndReplies) 
     EXPECT_EQ(QString::fromLatin1(cliente.readAll()), QStringLiteral("200: Transação OK"));
 }
 
+TEST_F(PerifericosTest, TorfresmaServerAcceptsOnlyTheLinesEquipmentOneConnectionAtATime) {
+    QTcpServer reservado;
+    ASSERT_TRUE(reservado.listen(QHostAddress::LocalHost));
+    const quint16 porta = reservado.serverPort();
+    reservado.close();
+    plant().exec(QStringLiteral("update korva_pcp.linha_producao set host_automatizacao = '127.0.0.2', "
+                                "port_automatizacao = %1 where id_linha_producao = 3")
+                     .arg(porta));
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    auto estado = std::make_shared<TEstadoEstacao>();
+    auto thread = std::make_unique<TThreadLeitura>(janela, estado, consultas, dados(3));
+    plant().exec("update korva_pcp.linha_producao set host_automatizacao = null where id_linha_producao = 3");
+    ASSERT_TRUE(thread->ssServerAutomatizacao->Active());
+    const auto conectar = [porta](QTcpSocket& c, const char* origem) {
+        c.bind(QHostAddress(QString::fromLatin1(origem)));
+        c.connectToHost(QHostAddress::LocalHost, porta);
+        return c.waitForConnected(2000);
+    };
+
+    // Another host of the network: closed at once, its frame never reaches the cycle.
+    QTcpSocket intruso;
+    ASSERT_TRUE(conectar(intruso, "127.0.0.1"));
+    intruso.write("0001010101030000001R1012%18500g");
+    intruso.flush();
+    ASSERT_TRUE(esperar([&] { return intruso.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(estado->vRetornossServerAutomatizacao.ler().isEmpty());
+    ASSERT_EQ(janela.monitor.size(), 1);
+    EXPECT_TRUE(janela.monitor[0].startsWith("Conexão de ")) << janela.monitor[0].toStdString();
+    EXPECT_TRUE(janela.monitor[0].endsWith("127.0.0.1 recusada: o equipamento da linha é 127.0.0.2"))
+        << janela.monitor[0].toStdString();
+
+    // The equipment; when it connects again, the new connection replaces the old one.
+    QTcpSocket primeira;
+    ASSERT_TRUE(conectar(primeira, "127.0.0.2"));
+    ASSERT_TRUE(esperar([&] { return thread->ssServerAutomatizacao->ActiveConnections() == 1; }));
+    QTcpSocket segunda;
+    ASSERT_TRUE(conectar(segunda, "127.0.0.2"));
+    ASSERT_TRUE(esperar([&] { return primeira.state() == QAbstractSocket::UnconnectedState; }));
+    segunda.write("0001010101030000001R1012%18500g");
+    segunda.flush();
+    ASSERT_TRUE(esperar([&] { return !estado->vRetornossServerAutomatizacao.ler().isEmpty(); }));
+    EXPECT_EQ(thread->ssServerAutomatizacao->ActiveConnections(), 1);
+    EXPECT_TRUE(thread->ssServerAutomatizacao->EnviarPrimeiraConexao("200: Transação OK"));
+    ASSERT_TRUE(esperar([&] { return segunda.bytesAvailable() > 0 || segunda.waitForReadyRead(10); }));
+    EXPECT_EQ(QString::fromLatin1(segunda.readAll()), QStringLiteral("200: Transação OK"));
+}
+
 TEST_F(PerifericosTest, NumbersAndTrimmedTexts) {
     struct Case {
         QString texto;
