@@ -111,9 +111,11 @@ QStringList SqlRotinasBalanca() {
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSerialPort>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -317,9 +319,14 @@ void CarregaParametrizacaoPeriferico(int codigoEmpresa, const QString& nomeEstac
     p.id_parametro_balanca = q.fieldByName(QStringLiteral("id_parametro_balanca")).asFloat();
 }
 
+// The user's own folder, as the temporary folder of a Windows user was: in the machine's shared
+// temporary folder another local user could plant a link where PORT.INI is written.
 QString PastaTrabalho() {
-    const QString pasta = QDir::tempPath() + QStringLiteral("/MORRIVEL/");
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.cache");
+    const QString pasta = base + QStringLiteral("/MORRIVEL/");
     QDir().mkpath(pasta);
+    QFile::setPermissions(pasta, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return pasta;
 }
 

@@ -128,7 +128,8 @@ QStringList SqlRotinasBalanca();
 void CarregaParametrizacaoPeriferico(int codigoEmpresa, const QString& nomeEstacao, int itemBalanca,
                                      TParametrizacaoPeriferico& saida);
 
-/// The working folder of PORT.INI: the temporary folder + "MORRIVEL/", created on every call.
+/// The working folder of PORT.INI: the user's cache folder + "MORRIVEL/", private to the user,
+/// created on every call.
 QString PastaTrabalho();
 /// True when the port can be opened for exclusive reading and writing.
 bool PortaExiste(const QString& porta);

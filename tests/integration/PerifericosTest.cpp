@@ -212,6 +212,35 @@ TEST_F(PerifericosTest, PortIniWrittenOnCloseAndReadBack) {
     EXPECT_EQ(outra.Parity, TParidade::prOdd);
 }
 
+TEST_F(PerifericosTest, PortIniIsWrittenInTheUsersOwnFolder) {
+    // Another local user planted a link named as the working folder in the shared temporary folder.
+    QTemporaryDir compartilhada;
+    QTemporaryDir alvo;
+    QTemporaryDir usuario;
+    ASSERT_TRUE(QFile::link(alvo.path(), compartilhada.filePath("MORRIVEL")));
+    const QByteArray tmpAntes = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(compartilhada.path()));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(usuario.path()));
+    PseudoTerminal pty;
+    TComPort porta;
+    porta.Port = pty.caminho();
+    ASSERT_TRUE(porta.Open());
+    FechaPeriferico(&porta);
+    const QString pasta = PastaTrabalho();
+    qunsetenv("XDG_CACHE_HOME");
+    if (tmpAntes.isEmpty()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", tmpAntes);
+    }
+    EXPECT_EQ(pasta, usuario.filePath("MORRIVEL") + "/");
+    EXPECT_TRUE(QFile::exists(pasta + "PORT.INI"));
+    EXPECT_TRUE(QDir(alvo.path()).isEmpty());
+    EXPECT_EQ(QFile::permissions(pasta) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                           QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+}
+
 TEST_F(PerifericosTest, MissingOrBusyPortsGiveTheNotFoundMessage) {
     PseudoTerminal pty;
     TComPort dona;
