@@ -40,7 +40,11 @@ SoundOutput& soundOutput() {
     return installedOutput() ? *installedOutput() : speakers;
 }
 
-QString errorSoundFile() { return qEnvironmentVariable("KORVA_SOM_ERRO", QStringLiteral("/work/Erro.wav")); }
+// The sound installed beside the programs, unless the plant names another.
+QString errorSoundFile() {
+    const QString arquivo = qEnvironmentVariable("KORVA_SOM_ERRO");
+    return arquivo.isEmpty() ? QCoreApplication::applicationDirPath() + QStringLiteral("/Erro.wav") : arquivo;
+}
 
 TF_MensagemPadrao::TF_MensagemPadrao(QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui::F_MensagemPadrao>()) {

@@ -29,7 +29,7 @@ public:
 void setSoundOutput(SoundOutput* output);
 SoundOutput& soundOutput();
 
-/// The error sound file: KORVA_SOM_ERRO, by default /work/Erro.wav.
+/// The error sound file: KORVA_SOM_ERRO, by default Erro.wav installed beside the programs.
 QString errorSoundFile();
 
 /// Large always-on-top message window of the label jobs, with an optional error sound.

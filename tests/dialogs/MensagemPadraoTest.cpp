@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QEventLoop>
 #include <QLabel>
@@ -211,9 +212,11 @@ TEST(MensagemPadraoForm, LayoutAndButtonsAsDesigned) {
     }
 }
 
-TEST(MensagemPadraoSom, FileComesFromTheSettingWithThePlantDefault) {
+TEST(MensagemPadraoSom, FileComesFromTheSettingWithTheInstalledDefault) {
     qunsetenv("KORVA_SOM_ERRO");
-    EXPECT_EQ(errorSoundFile(), QStringLiteral("/work/Erro.wav"));
+    // The default is the sound installed beside the programs.
+    EXPECT_EQ(errorSoundFile(), QCoreApplication::applicationDirPath() + QStringLiteral("/Erro.wav"));
+    EXPECT_TRUE(QFile::exists(errorSoundFile()));
     qputenv("KORVA_SOM_ERRO", "/opt/korva/sons/erro.wav");
     EXPECT_EQ(errorSoundFile(), QStringLiteral("/opt/korva/sons/erro.wav"));
     EXPECT_EQ(TF_MensagemPadrao().PlayerErro.FileName, QStringLiteral("/opt/korva/sons/erro.wav"));
