@@ -36,19 +36,31 @@ enum ExitCode { kOk = 0, kUsage = 1, kConnection = 2, kSchema = 3, kModule = 4 }
 
 QString firstLine(const char* text) { return QString::fromUtf8(text).section(u'\n', 0, 0).trimmed(); }
 
-bool hasPassword(const QByteArray& conninfo) {
+// What --db holds: a database name, or a connection string or URI (libpq's test: a URI prefix or
+// an "="), and whether that names a password. libpq's parse message quotes the text, password and
+// all: it is never shown.
+struct Conninfo {
+    bool valid = true;
+    bool hasPassword = false;
+};
+
+Conninfo inspect(const QByteArray& conninfo) {
+    Conninfo out;
+    if (!conninfo.startsWith("postgresql://") && !conninfo.startsWith("postgres://") && !conninfo.contains('=')) {
+        return out;
+    }
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(conninfo.constData(), &error);
     if (!options) {
         PQfreemem(error);
-        return false;
+        out.valid = false;
+        return out;
     }
-    bool found = false;
     for (PQconninfoOption* o = options; o->keyword; ++o) {
-        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) found = true;
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) out.hasPassword = true;
     }
     PQconninfoFree(options);
-    return found;
+    return out;
 }
 
 // A conninfo value in single quotes, as libpq reads them.
@@ -152,7 +164,11 @@ int main(int argc, char* argv[]) {
     parser.process(app);
 
     const QByteArray conninfo = parser.value(dbOption).toUtf8();
-    if (hasPassword(conninfo)) {
+    const Conninfo given = inspect(conninfo);
+    if (!given.valid) {
+        fail(kUsage, QStringLiteral("the connection string or URI given with --db is malformed"));
+    }
+    if (given.hasPassword) {
         fail(kUsage, QStringLiteral("a password on the command line is refused: use PGPASSWORD, the password file "
                                     "(~/.pgpass) or --password-file"));
     }

@@ -95,6 +95,20 @@ TEST_F(HostTest, PasswordOnTheCommandLineIsRefused) {
     EXPECT_FALSE(r.err.contains("segredo-77"));
 }
 
+TEST_F(HostTest, MalformedConnectionStringNeverShowsItsPassword) {
+    for (const QString& conexao :
+         {QStringLiteral("postgresql://operador:segredo-88@[::1/plant"),
+          QStringLiteral("postgresql://operador:segredo-88%zz@localhost/plant"),
+          QStringLiteral("host=localhost password='segredo-88"), QStringLiteral("dbname=plant password segredo-88")}) {
+        SCOPED_TRACE(conexao.toStdString());
+        const HostRun r = runHost({"--db", conexao, "--no-station"});
+        EXPECT_EQ(r.exitCode, 1);
+        ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed(), QStringLiteral("host: the connection string or URI given with --db is malformed"));
+        EXPECT_FALSE(r.err.contains("segredo-88"));
+    }
+}
+
 TEST_F(HostTest, DatabaseWithoutThePlantSchema) {
     const QString empty = plant().name() + "_vazio";
     plant().exec(QStringLiteral("create database %1 template template0").arg(empty));
