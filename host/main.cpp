@@ -27,7 +27,7 @@ using DBSyncFn = void (*)(void*, void*, void*);
 using ExFProducaoFn = void (*)(void*, bool);
 using LibExitFn = void (*)();
 
-enum ExitCode { kOk = 0, kUsage = 1, kConnection = 2, kSchema = 3, kModule = 4 };
+enum ExitCode { kOk = 0, kUsage = 1, kConnection = 2, kSchema = 3, kModule = 4, kLogin = 5 };
 
 [[noreturn]] void fail(ExitCode code, const QString& line) {
     std::fprintf(stderr, "host: %s\n", line.toUtf8().constData());
@@ -193,6 +193,14 @@ int main(int argc, char* argv[]) {
     password.fill('\0');
     if (PQstatus(conn.get()) != CONNECTION_OK) {
         fail(kConnection, QStringLiteral("cannot connect to the database: %1").arg(firstLine(PQerrorMessage(conn.get()))));
+    }
+    // The station works with the operator's rights only; a superuser could change anything on
+    // the server through it.
+    const char* superuser = PQparameterStatus(conn.get(), "is_superuser");
+    if (!superuser || qstrcmp(superuser, "off") != 0) {
+        fail(kLogin, QStringLiteral("the login \"%1\" is a superuser: the station runs only with an operator login "
+                                    "(a member of korva_user)")
+                         .arg(QString::fromUtf8(PQuser(conn.get()))));
     }
 
     // The suite's host prepares its own session before handing it over.

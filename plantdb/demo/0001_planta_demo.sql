@@ -17,8 +17,9 @@ INSERT INTO korva_fis.empresa (codigo_empresa, razao_social, nome_fantasia, cnpj
     (1, 'Frigorífico Vale Verde Ltda', 'Vale Verde', '12.345.678/0001-90', 1234),
     (2, 'Carnes Serra Azul S.A.', 'Serra Azul', '98.765.432/0001-10', 4321);
 
+-- Only the operator's login works in the plant: the station refuses a superuser.
 INSERT INTO korva.usuario_empresa (usuario, codigo_empresa) VALUES
-    ('OPERADOR', 1), ('OPERADOR', 2), ('POSTGRES', 1), ('POSTGRES', 2);
+    ('OPERADOR', 1), ('OPERADOR', 2);
 
 INSERT INTO korva.config_korva (utiliza_rendimento) VALUES (0);
 
@@ -199,7 +200,7 @@ INSERT INTO korva_pcp.linha_producao_processo (id_linha_producao_processo, id_li
     (6, 6, 1, 1, 'A', 'M', 'DESOSSA', 1, NULL);
 
 INSERT INTO korva_pcp.usuario_linha_producao (usuario, id_linha_producao)
-SELECT u, l FROM unnest(ARRAY['OPERADOR', 'POSTGRES']) u, generate_series(1, 6) l;
+SELECT 'OPERADOR', l FROM generate_series(1, 6) l;
 
 INSERT INTO korva_pcp.parametros (codigo_empresa, producao, reprocessamento, reclassificacao, hora_inicio_dia,
         tara_carretilha, tara_gancheira, utiliza_controle_producao, informar_layout_reprocesso) VALUES

@@ -44,6 +44,8 @@ protected:
         // Every call of the accounting package is written down, so the tests see what ran.
         plant().exec(QStringLiteral(
             "create table public.chamadas (n serial, nome text);"
+            "grant insert on public.chamadas to korva_user;"
+            "grant usage on sequence public.chamadas_n_seq to korva_user;"
             "alter function korva_fis.pkg_inconsistencia_contabil_grava_inconsistencia() rename to grava_original;"
             "alter function korva_fis.pkg_inconsistencia_contabil_zera_inconsistencia() rename to zera_original;"
             "create function korva_fis.pkg_inconsistencia_contabil_grava_inconsistencia() returns void "

@@ -37,7 +37,8 @@ protected:
     static void SetUpTestSuite() { s_plant = std::make_unique<TestDatabase>(); }
     static void TearDownTestSuite() { s_plant.reset(); }
     static TestDatabase& plant() { return *s_plant; }
-    static QString db() { return QStringLiteral("dbname=") + plant().name(); }
+    /// The database as the plant's operator.
+    static QString db() { return QString::fromUtf8(plant().conninfo()); }
 
     static inline std::unique_ptr<TestDatabase> s_plant;
 };
@@ -68,7 +69,8 @@ TEST_F(HostTest, UnreachableDatabase) {
 TEST_F(HostTest, WrongPasswordIsNeverShown) {
     const QString role = QStringLiteral("op_") + plant().name();
     plant().exec(QStringLiteral("create role %1 login password 'senha-certa-1' in role korva_user").arg(role));
-    const QString tcp = QStringLiteral("host=127.0.0.1 port=%1 user=%2 %3").arg(qEnvironmentVariable("PGPORT"), role, db());
+    const QString tcp = QStringLiteral("host=127.0.0.1 port=%1 user=%2 dbname=%3")
+                            .arg(qEnvironmentVariable("PGPORT"), role, plant().name());
 
     QProcessEnvironment env;
     env.insert("PGPASSWORD", "senha-errada-123");
@@ -95,6 +97,23 @@ TEST_F(HostTest, PasswordOnTheCommandLineIsRefused) {
     EXPECT_FALSE(r.err.contains("segredo-77"));
 }
 
+TEST_F(HostTest, SuperuserLoginIsRefused) {
+    const QString superusuario = qEnvironmentVariable("PGUSER", QStringLiteral("postgres"));
+    QProcessEnvironment env;
+    env.insert("PGUSER", superusuario);
+    for (const QString& conexao : {QStringLiteral("dbname=") + plant().name(),
+                                   QStringLiteral("dbname=%1 user=%2").arg(plant().name(), superusuario)}) {
+        SCOPED_TRACE(conexao.toStdString());
+        const HostRun r = runHost({"--db", conexao, "--no-station"}, env);
+        EXPECT_EQ(r.exitCode, 5);
+        ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();
+        EXPECT_EQ(r.err.trimmed(),
+                  QStringLiteral("host: the login \"%1\" is a superuser: the station runs only with an "
+                                 "operator login (a member of korva_user)")
+                      .arg(superusuario));
+    }
+}
+
 TEST_F(HostTest, MalformedConnectionStringNeverShowsItsPassword) {
     for (const QString& conexao :
          {QStringLiteral("postgresql://operador:segredo-88@[::1/plant"),
@@ -109,10 +128,20 @@ TEST_F(HostTest, MalformedConnectionStringNeverShowsItsPassword) {
     }
 }
 
+TEST_F(HostTest, APlainDatabaseNameStillConnects) {
+    QProcessEnvironment env;
+    env.insert("PGUSER", TestDatabase::operatorLogin());
+    const HostRun r = runHost({"--db", plant().name(), "--no-station"}, env);
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(
+        QStringLiteral("module connected to database \"%1\" as %2").arg(plant().name(), TestDatabase::operatorLogin())))
+        << r.err.toStdString();
+}
+
 TEST_F(HostTest, DatabaseWithoutThePlantSchema) {
     const QString empty = plant().name() + "_vazio";
     plant().exec(QStringLiteral("create database %1 template template0").arg(empty));
-    const HostRun r = runHost({"--db", "dbname=" + empty, "--no-station"});
+    const HostRun r = runHost({"--db", "dbname=" + empty + " user=" + TestDatabase::operatorLogin(), "--no-station"});
     plant().exec(QStringLiteral("drop database %1").arg(empty));
     EXPECT_EQ(r.exitCode, 3);
     ASSERT_EQ(r.errLines().size(), 1) << r.err.toStdString();

@@ -36,7 +36,7 @@ protected:
         env.insert("KORVA_INICIO_AUTOMATICO", QString::number(linha));
         env.insert("KORVA_ECO_CONSOLE", "1");
         for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
-        QStringList args{"--db", "dbname=" + plant->name(), "--company", "1"};
+        QStringList args{"--db", QString::fromUtf8(plant->conninfo()), "--company", "1"};
         if (!modal) args << "--non-modal";
         m_host = std::make_unique<Programa>(QStringLiteral(KORVA_HOST_PATH), args, env);
         return m_host.get();

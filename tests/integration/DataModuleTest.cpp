@@ -70,7 +70,7 @@ TEST_F(DataModuleTest, OwnConnectionTakesRoleSettingsAndDefaultCompany) {
 TEST_F(DataModuleTest, AdoptingAHandleRunsNoPreparation) {
     PGconn* conn = plant().connect();
     dm().Database1.adoptHandle(conn);
-    EXPECT_EQ(one("select current_user as u"), QStringLiteral("postgres"));
+    EXPECT_EQ(one("select current_user as u"), TestDatabase::operatorLogin());
     EXPECT_EQ(one("select current_setting('datestyle') as d"), QStringLiteral("ISO, MDY"));
     EXPECT_EQ(one("select coalesce(korva.pkg_korva_get_empresa()::text, 'nenhuma') as e"), QStringLiteral("nenhuma"));
     dm().SetEmpresa(3);
@@ -177,7 +177,7 @@ TEST_F(DataModuleTest, DBSyncAdoptsHandleAndReplacesParameters) {
     EXPECT_EQ(dm().siLangDispatcher_Main.ActiveLanguage(), 2);
     EXPECT_EQ(TestDatabase::query(conn, "select name from korva.korva_session order by name"), QStringList{"OUTRO"});
     // The handle is still the host's: adopting it ran no preparation.
-    EXPECT_EQ(one("select current_user as u"), QStringLiteral("postgres"));
+    EXPECT_EQ(one("select current_user as u"), TestDatabase::operatorLogin());
 }
 
 TEST_F(DataModuleTest, DBSyncLanguageDefaultsToPortuguese) {

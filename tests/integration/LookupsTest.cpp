@@ -125,7 +125,9 @@ TEST_F(LookupsTest, LogotipoEmpresa) {
     EXPECT_TRUE(LogotipoEmpresa().isNull());  // null column
 }
 
-TEST_F(LookupsTest, UsuarioBanco) { EXPECT_EQ(UsuarioBanco(), QStringLiteral("POSTGRES")); }
+TEST_F(LookupsTest, UsuarioBanco) {
+    EXPECT_EQ(UsuarioBanco(), TestDatabase::operatorUser());
+}
 
 TEST_F(LookupsTest, SetarDataUtilizacaoLayoutOnTheNamedConnection) {
     plant().exec("insert into korva_ven.layout_exp (id_layout_exp, descricao) values (5, 'Caixa 100x150')");

@@ -98,6 +98,12 @@ TEST_F(SchemaTest, DemoPlantLoadsWithALineOfEachKind) {
                              "and codigo_empresa = 1 order by id_linha_producao"),
               (QStringList{"Serial", "Aplipack", "Torfresma", "Asuan"}));
     EXPECT_EQ(plant().scalar("select count(*) from korva_pcp.linha_producao where ativa = 0").toInt(), 1);
+    // Companies and lines belong to the operator's login only, never to a superuser.
+    EXPECT_EQ(plant().column("select distinct usuario from korva.usuario_empresa union "
+                             "select distinct usuario from korva_pcp.usuario_linha_producao"),
+              QStringList{"OPERADOR"});
+    EXPECT_EQ(plant().column("select rolsuper::text || ' ' || rolcanlogin from pg_roles where rolname = 'operador'"),
+              QStringList{"false true"});
     // At least 1,000 pre-labels for each line, and an order scheduled today for each active line.
     EXPECT_EQ(plant().scalar("select count(*) from (select id_linha_producao from korva_pcp.pre_etiqueta "
                              "group by 1 having count(*) >= 1000) x")

@@ -218,7 +218,8 @@ TEST_F(ServerFunctionsTest, NlsParametersReadDatesDayFirst) {
 
 TEST_F(ServerFunctionsTest, EmpresasPermitidasOfTheLogin) {
     plant().exec("insert into korva_fis.empresa (codigo_empresa, razao_social) values (2, 'Outra')");
-    EXPECT_EQ(plant().column("select codigo_empresa from korva.empresas_permitidas"), QStringList{"1"});
+    EXPECT_EQ(TestDatabase::query(shared().handle(), "select codigo_empresa from korva.empresas_permitidas"),
+              QStringList{"1"});
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ QString num(double d) { return QString::number(d, 'g', 17); }
 
 double PlantBuilder::empresa(const Empresa& e) {
     m_db.exec(QStringLiteral("insert into korva_fis.empresa (codigo_empresa, razao_social, sif) values (%1, %2, %3);"
-                             "insert into korva.usuario_empresa (usuario, codigo_empresa) values ('POSTGRES', %1)")
-                  .arg(num(e.codigo), lit(e.razaoSocial), num(e.sif)));
+                             "insert into korva.usuario_empresa (usuario, codigo_empresa) values (%4, %1)")
+                  .arg(num(e.codigo), lit(e.razaoSocial), num(e.sif), lit(TestDatabase::operatorUser())));
     return e.codigo;
 }
 

@@ -3,7 +3,7 @@
 #include <QDate>
 #include <QString>
 
-class TestDatabase;
+#include "TestDatabase.h"
 
 /// Adds the rows a test needs to a fresh plant database, with plant-like defaults; each call
 /// returns the new row's key. Keys are chosen by the caller so tests read plainly.
@@ -37,7 +37,7 @@ public:
         int automatizada = 1;
         int timeoutPesagem = 200;
         int imprimeEtiquetaErro = 0;
-        QString usuario = QStringLiteral("POSTGRES");  ///< login linked to the line; empty: none
+        QString usuario = TestDatabase::operatorUser();  ///< login linked to the line; empty: none
     };
     double linha(const Linha& l);
 

@@ -18,9 +18,10 @@ QByteArray templateName() {
     return name;
 }
 
-PGconn* open(const QByteArray& dbname) {
-    const char* keys[] = {"dbname", nullptr};
-    const char* values[] = {dbname.constData(), nullptr};
+// The cluster's superuser (PGUSER) unless a login is named.
+PGconn* open(const QByteArray& dbname, const QByteArray& user = {}) {
+    const char* keys[] = {"dbname", user.isEmpty() ? nullptr : "user", nullptr};
+    const char* values[] = {dbname.constData(), user.constData(), nullptr};
     PGconn* conn = PQconnectdbParams(keys, values, 0);
     if (PQstatus(conn) != CONNECTION_OK) {
         const std::string message = PQerrorMessage(conn);
@@ -32,6 +33,34 @@ PGconn* open(const QByteArray& dbname) {
 
 void run(PGconn* conn, const QString& sql) { TestDatabase::query(conn, sql); }
 
+QString literal(const QString& text) {
+    QString v = text;
+    v.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + v + u'\'';
+}
+
+// The operator's login, made once per cluster (suites of other test programs may be making it at
+// the same moment). It must be what a plant gives its operators: a member of korva_user alone.
+void prepareOperator(PGconn* admin) {
+    const QString login = TestDatabase::operatorLogin();
+    run(admin, QStringLiteral("DO $$ BEGIN "
+                              "IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = %1) THEN "
+                              "CREATE ROLE %2 LOGIN IN ROLE korva_user; END IF; "
+                              "EXCEPTION WHEN duplicate_object OR unique_violation THEN NULL; END $$")
+                   .arg(literal(login), login));
+    const QStringList shape = TestDatabase::query(
+        admin,
+        QStringLiteral("select r.rolsuper::text || ' ' || coalesce(string_agg(m.roleid::regrole::text, ',' "
+                       "order by m.roleid::regrole::text), '') from pg_roles r "
+                       "left join pg_auth_members m on m.member = r.oid where r.rolname = %1 group by r.rolsuper")
+            .arg(literal(login)));
+    if (shape != QStringList{QStringLiteral("false korva_user")}) {
+        throw std::runtime_error(
+            "the test login " + login.toStdString() +
+            " must be a member of korva_user only and no superuser: " + shape.join(' ').toStdString());
+    }
+}
+
 }  // namespace
 
 TestDatabase::TestDatabase() {
@@ -41,12 +70,13 @@ TestDatabase::TestDatabase() {
     PGconn* admin = open("postgres");
     try {
         run(admin, QStringLiteral("CREATE DATABASE %1 TEMPLATE %2").arg(m_name, QString::fromUtf8(source)));
+        prepareOperator(admin);
     } catch (...) {
         PQfinish(admin);
         throw;
     }
     PQfinish(admin);
-    m_own = connect();
+    m_own = connectAdmin();
 }
 
 TestDatabase::~TestDatabase() {
@@ -61,9 +91,21 @@ TestDatabase::~TestDatabase() {
     }
 }
 
-QByteArray TestDatabase::conninfo() const { return "dbname=" + m_name.toUtf8(); }
+QByteArray TestDatabase::conninfo() const {
+    return "dbname=" + m_name.toUtf8() + " user=" + operatorLogin().toUtf8();
+}
 
 pg_conn* TestDatabase::connect() {
+    return connectAs(operatorLogin());
+}
+
+pg_conn* TestDatabase::connectAs(const QString& login) {
+    PGconn* conn = open(m_name.toUtf8(), login.toUtf8());
+    m_connections.push_back(conn);
+    return conn;
+}
+
+pg_conn* TestDatabase::connectAdmin() {
     PGconn* conn = open(m_name.toUtf8());
     m_connections.push_back(conn);
     return conn;

@@ -12,6 +12,10 @@ struct pg_conn;
 
 /// A fresh plant database for one test suite, cloned from the template that scripts/test
 /// prepared (KORVA_TEST_TEMPLATE), dropped again at the end.
+///
+/// The station and the module always reach it as the plant's operator (a login that is a member
+/// of korva_user only, created once per cluster); the fixture's own statements (exec, scalar,
+/// column) run as the cluster's superuser, so a test may set up what an operator may not.
 class TestDatabase {
 public:
     TestDatabase();
@@ -19,14 +23,23 @@ public:
     TestDatabase(const TestDatabase&) = delete;
     TestDatabase& operator=(const TestDatabase&) = delete;
 
+    /// The operator's login, and the name the plant's tables store for it (upper case).
+    static QString operatorLogin() { return QStringLiteral("operador"); }
+    static QString operatorUser() { return QStringLiteral("OPERADOR"); }
+
     QString name() const { return m_name; }
-    /// libpq connection string of the database (PGHOST and PGPORT come from the environment).
+    /// libpq connection string of the database as the operator (PGHOST and PGPORT come from the
+    /// environment).
     QByteArray conninfo() const;
-    /// A new connection, closed with the database.
+    /// A new connection as the operator, closed with the database.
     pg_conn* connect();
+    /// A new connection as the given login (the private cluster trusts its socket), closed with the database.
+    pg_conn* connectAs(const QString& login);
+    /// A new superuser connection, for set-up the operator may not do; closed with the database.
+    pg_conn* connectAdmin();
     /// Closes a connection made by connect() before the end.
     void disconnect(pg_conn* conn);
-    /// Runs SQL on a connection of the fixture's own; throws on failure.
+    /// Runs SQL on a (superuser) connection of the fixture's own; throws on failure.
     void exec(const QString& sql);
     /// First column of the first row, or a null QVariant.
     QVariant scalar(const QString& sql);
