@@ -64,6 +64,8 @@ protected:
         b.linha({.id = 7, .empresa = 2});
         s_plant->exec(
             "create table public.teste_carimbo (id_layout_exp numeric);"
+            // The trigger runs as the station's login.
+            "grant insert on public.teste_carimbo to public;"
             "create function public.teste_carimbar() returns trigger language plpgsql as $$ begin "
             "insert into public.teste_carimbo values (new.id_layout_exp); return new; end $$;"
             "create trigger teste_carimbo after update of data_utilizacao on korva_ven.layout_exp "
@@ -81,26 +83,23 @@ protected:
 
     static TestDatabase& plant() { return *s_plant; }
 
+    /// A text or null as an SQL literal, for the fixture's own statements.
+    static QString literal(const QVariant& valor) {
+        if (valor.isNull()) return QStringLiteral("null");
+        return u'\'' + valor.toString().replace(u'\'', QStringLiteral("''")) + u'\'';
+    }
+
+    // Layouts and workstation settings are the administrator's: the fixture's own connection
+    // writes them.
     static void layout(double id, const QVariant& sql, const QVariant& zpl203, const QVariant& zpl300 = {},
                        const QVariant& zpl600 = {}, int novoLayout = 1) {
-        db::Query q;
-        q.setSql(QStringLiteral("delete from korva_ven.layout_exp where id_layout_exp = :id"));
-        q.paramByName("id").setReal(id);
-        q.execSql();
-        q.setSql(QStringList{
-            "insert into korva_ven.layout_exp (id_layout_exp, descricao, novo_layout, sql, layout_etiqueta,",
-            "       layout_etiqueta_300dpi, layout_etiqueta_600dpi)",
-            "values (:id, 'Etiqueta de teste', :novo, :sql, :z203, :z300, :z600)"});
-        q.paramByName("id").setReal(id);
-        q.paramByName("novo").setInteger(novoLayout);
-        const std::pair<const char*, QVariant> textos[] = {
-            {"sql", sql}, {"z203", zpl203}, {"z300", zpl300}, {"z600", zpl600}};
-        for (const auto& [nome, valor] : textos) {
-            db::Param& p = q.paramByName(QString::fromLatin1(nome));
-            p.setText(valor.toString());
-            if (valor.isNull()) p.setNull();
-        }
-        q.execSql();
+        plant().exec(QStringLiteral("delete from korva_ven.layout_exp where id_layout_exp = %1;"
+                                    "insert into korva_ven.layout_exp (id_layout_exp, descricao, novo_layout, sql, "
+                                    "layout_etiqueta, layout_etiqueta_300dpi, layout_etiqueta_600dpi) "
+                                    "values (%1, 'Etiqueta de teste', %2, %3, %4, %5, %6)")
+                         .arg(id)
+                         .arg(novoLayout)
+                         .arg(literal(sql), literal(zpl203), literal(zpl300), literal(zpl600)));
     }
 
     static int carimbos(double id) {
@@ -110,12 +109,9 @@ protected:
     }
 
     static void resolucao(const QVariant& valor) {
-        db::Query q;
-        q.setSql(
-            "update korva_pcp.parametro_balanca set resolucao_impressora_zebra = :r where id_parametro_balanca = 1");
-        q.paramByName("r").setText(valor.toString());
-        if (valor.isNull()) q.paramByName("r").setNull();
-        q.execSql();
+        plant().exec(QStringLiteral("update korva_pcp.parametro_balanca set resolucao_impressora_zebra = %1 "
+                                    "where id_parametro_balanca = 1")
+                         .arg(literal(valor)));
     }
 
     /// A box label request with a value in every field the label parameters read.
