@@ -1,6 +1,7 @@
 #include "SaidaImpressora.h"
 
 #include <cerrno>
+#include <climits>
 #include <memory>
 #include <utility>
 
@@ -8,6 +9,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cups/cups.h>
@@ -64,10 +66,31 @@ public:
     virtual bool fechar() = 0;
 };
 
-/// A path the system opens for writing: a printer device or a file, created or truncated.
+/// Whether the directory open as `dir` is the label folder or lies beneath it. With no folder set,
+/// nothing is.
+bool naPastaEtiquetas(int dir) {
+    const QString ajuste = qEnvironmentVariable("KORVA_PASTA_ETIQUETAS");
+    if (ajuste.isEmpty()) return false;
+    QString pasta = QFileInfo(ajuste).canonicalFilePath();
+    if (pasta.isEmpty()) return false;
+    // Where the descriptor really is, whatever path led to it.
+    char destino[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(dir);
+    const ssize_t n = ::readlink(link.constData(), destino, sizeof destino);
+    if (n <= 0 || n >= ssize_t(sizeof destino)) return false;
+    const QString aberto = QFile::decodeName(QByteArray(destino, n));
+    if (aberto == pasta) return true;
+    if (!pasta.endsWith(u'/')) pasta += u'/';
+    return aberto.startsWith(pasta);
+}
+
+/// A path the system opens for writing: a printer device or FIFO, or a file of the label folder,
+/// rewritten. The port is a setting of the plant database, not of this machine, so nothing else is
+/// written: no symbolic link is followed at the last component, and no file is created or
+/// truncated outside the folder.
 class SaidaArquivo : public Saida {
 public:
-    explicit SaidaArquivo(const QString& caminho) : m_caminho(QFile::encodeName(caminho)) {}
+    explicit SaidaArquivo(const QString& caminho) : m_caminho(caminho) {}
     ~SaidaArquivo() override {
         if (m_fd >= 0) ::close(m_fd);
     }
@@ -75,8 +98,15 @@ public:
     bool preparar() override { return true; }
 
     bool criar() override {
-        m_fd = ::open(m_caminho.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        return m_fd >= 0;
+        // Relative names are the working folder's, as the system opens them.
+        const QFileInfo info(m_caminho);
+        const QString nome = info.fileName();
+        if (nome.isEmpty() || nome == u"." || nome == u"..") return false;
+        const int dir = ::open(QFile::encodeName(info.path()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (dir < 0) return false;
+        const bool aberta = abrir(dir, QFile::encodeName(nome));
+        ::close(dir);
+        return aberta;
     }
 
     bool escrever(const QByteArray& dados) override {
@@ -93,7 +123,28 @@ public:
     bool fechar() override { return ::close(std::exchange(m_fd, -1)) == 0; }
 
 private:
-    QByteArray m_caminho;
+    bool abrir(int dir, const QByteArray& nome) {
+        constexpr int kModo = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+        for (;;) {
+            m_fd = ::openat(dir, nome.constData(), kModo);
+            if (m_fd >= 0) break;
+            if (errno == EINTR) continue;
+            if (errno != ENOENT || !naPastaEtiquetas(dir)) return false;
+            m_fd = ::openat(dir, nome.constData(), kModo | O_CREAT | O_EXCL, 0666);
+            if (m_fd >= 0) break;
+            // Made by someone else in the meantime: open it as it is.
+            if (errno != EEXIST) return false;
+        }
+        struct stat s {};
+        if (::fstat(m_fd, &s) == 0) {
+            if (S_ISCHR(s.st_mode) || S_ISFIFO(s.st_mode)) return true;
+            if (S_ISREG(s.st_mode) && naPastaEtiquetas(dir) && ::ftruncate(m_fd, 0) == 0) return true;
+        }
+        ::close(std::exchange(m_fd, -1));
+        return false;
+    }
+
+    QString m_caminho;
     int m_fd = -1;
 };
 

@@ -7,7 +7,10 @@
 // Label output to a printer. A port is one of:
 //   "TSPRN"          a text job on the default CUPS printer ("PRN" too, for ImprimirArquivoPorta);
 //   HOST:PORT        a raw TCP network printer (port 9100 style), unless a file of that name exists;
-//   anything else    a path opened for writing (a device such as /dev/usb/lp0, or a file).
+//   anything else    a path opened for writing: a character device (/dev/usb/lp0) or a FIFO, or a
+//                    regular file inside the label folder (KORVA_PASTA_ETIQUETAS), created there
+//                    when missing. A symbolic link as the last component, any other kind of file and
+//                    any file outside that folder cannot be opened.
 // Names are compared exactly, case included.
 
 /// Shows a message to the operator with the error sound, in the given font size.

@@ -20,9 +20,10 @@ class LinhasTest : public LinhaDemoTest {
 protected:
     void SetUp() override {
         LinhaDemoTest::SetUp();
-        // Labels go to a file: these tests look at the records.
+        // Labels go to a file of the label folder: these tests look at the records.
         plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
                         .arg(pasta.filePath("etiquetas.zpl")));
+        qputenv("KORVA_PASTA_ETIQUETAS", QFile::encodeName(pasta.path()));
     }
 
     static QString simulador() { return QStringLiteral(KORVA_SIMULADOR_PATH); }

@@ -127,7 +127,9 @@ TEST_F(DataModuleTest, LabelsOfASessionWithoutCompanyTakeNoCompany) {
     const QString porta = pasta.filePath(QStringLiteral("zebra.prn"));
     TParametrosEtiquetaList lista;
     PreencherParametrosEtiqueta(lista, QStringLiteral("select 1 as n"), TEtiqueta{}, false, 0);
+    qputenv("KORVA_PASTA_ETIQUETAS", QFile::encodeName(pasta.path()));
     EXPECT_TRUE(lista.ImprimirLayoutZPL(porta, QString(), QString(), 900));
+    qunsetenv("KORVA_PASTA_ETIQUETAS");
     QFile impresso(porta);
     ASSERT_TRUE(impresso.open(QIODevice::ReadOnly));
     EXPECT_EQ(impresso.readAll(), QByteArray("T203\r\n"));

@@ -79,7 +79,12 @@ protected:
         else
             qputenv("ClientName", s_clientName);
     }
-    void SetUp() override { ASSERT_TRUE(m_pasta.isValid()); }
+    void SetUp() override {
+        ASSERT_TRUE(m_pasta.isValid());
+        // The labels of these tests go to files of this folder.
+        qputenv("KORVA_PASTA_ETIQUETAS", QFile::encodeName(m_pasta.path()));
+    }
+    void TearDown() override { qunsetenv("KORVA_PASTA_ETIQUETAS"); }
 
     static TestDatabase& plant() { return *s_plant; }
 

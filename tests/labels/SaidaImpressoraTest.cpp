@@ -1,10 +1,13 @@
 // Printer output against real files, devices, a FIFO, the virtual network printer on loopback and
 // a private CUPS scheduler whose queue sends to that printer.
+#include <future>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "CupsPrivado.h"
 #include "ImpressoraVirtual.h"
@@ -62,14 +66,75 @@ QString erroDeEnvio(const QString& texto, const QString& porta) {
 
 const QString kZpl = QStringLiteral("^XA^CI28^FO40,40^FDPicanha bovina açaí^FS^XZ");
 
+/// The routines that open a port: EnviarTextoImpressora and ImprimirArquivoPorta.
+enum class Rotina { EnviarTexto, ArquivoPorta };
+
+const char* nomeDa(Rotina r) {
+    return r == Rotina::EnviarTexto ? "EnviarTextoImpressora" : "ImprimirArquivoPorta";
+}
+
+/// Sends one line of text to the port through the routine: the message it raised or showed (one
+/// per line), empty when it wrote. `dados` holds no line break, so both routines write the same.
+QString enviarPor(Rotina rotina, const QString& porta, const QByteArray& dados = kZpl.toUtf8()) {
+    if (rotina == Rotina::EnviarTexto) {
+        try {
+            EnviarTextoImpressora(QString::fromUtf8(dados), porta);
+        } catch (const KorvaException& e) {
+            return e.message();
+        }
+        return QString();
+    }
+    QTemporaryDir pasta;
+    const QString etiqueta = pasta.filePath(QStringLiteral("etiqueta.txt"));
+    QFile f(etiqueta);
+    if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size()) return QStringLiteral("sem arquivo");
+    f.close();
+    Mensagens m;
+    const bool falha = ImprimirArquivoPorta(etiqueta, porta, m.mostrar());
+    QStringList textos;
+    for (const Mensagem& x : m.lista) textos << x.texto;
+    if (falha && textos.isEmpty()) textos << QStringLiteral("falha sem mensagem");
+    return textos.join(u'\n');
+}
+
+QString mensagemAbrir(const QString& porta) {
+    return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !");
+}
+
+/// Reads a FIFO until its writer closes it, from a thread of its own.
+class LeitorFifo {
+public:
+    /// Opens the FIFO for reading after `atrasoMs`.
+    LeitorFifo(const QString& fifo, int atrasoMs)
+        : m_dados(std::async(std::launch::async, [fifo, atrasoMs] {
+              QThread::msleep(atrasoMs);
+              const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_CLOEXEC);
+              QByteArray lidos;
+              char bloco[4096];
+              ssize_t n;
+              while (fd >= 0 && (n = ::read(fd, bloco, sizeof bloco)) > 0) lidos.append(bloco, n);
+              if (fd >= 0) ::close(fd);
+              return lidos;
+          })) {}
+    QByteArray dados() { return m_dados.get(); }
+
+private:
+    std::future<QByteArray> m_dados;
+};
+
+/// The working folder, which is also the label folder, is a fresh temporary folder.
 class SaidaArquivoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_pasta.isValid());
         m_cwd = QDir::currentPath();
         QDir::setCurrent(m_pasta.path());
+        qputenv("KORVA_PASTA_ETIQUETAS", QFile::encodeName(m_pasta.path()));
     }
-    void TearDown() override { QDir::setCurrent(m_cwd); }
+    void TearDown() override {
+        qunsetenv("KORVA_PASTA_ETIQUETAS");
+        QDir::setCurrent(m_cwd);
+    }
 
     QString caminho(const QString& nome) const { return m_pasta.filePath(nome); }
 
@@ -188,6 +253,99 @@ TEST_F(SaidaArquivoTest, EnviarTextoImpressoraNumDispositivoFifo) {
     EXPECT_EQ(erroDeEnvio(kZpl, fifo), QString());
     EXPECT_EQ(erroDeEnvio(QStringLiteral("^XA^FDsegunda^XZ"), fifo), QString());
     EXPECT_EQ(impressora.etiquetas(2), (QList<QByteArray>{kZpl.toUtf8() + "\r\n", "^XA^FDsegunda^XZ\r\n"}));
+}
+
+TEST_F(SaidaArquivoTest, PortaQueLevaParaForaDaPastaNaoEAberta) {
+    QTemporaryDir fora;
+    ASSERT_TRUE(fora.isValid());
+    const QString alvo = fora.filePath(QStringLiteral("alvo.txt"));
+    gravar(alvo, "segredo");
+    const auto ligar = [](const QString& destino, const QString& ligacao) {
+        ASSERT_EQ(::symlink(QFile::encodeName(destino).constData(), QFile::encodeName(ligacao).constData()), 0);
+    };
+    ligar(alvo, caminho("ligacao"));
+    ligar(fora.filePath(QStringLiteral("criado.txt")), caminho("pendente"));
+    ligar(fora.path(), caminho("pasta-de-fora"));
+    ligar(QStringLiteral("/dev/null"), caminho("nulo"));
+    // The outside folder seen from the label folder, which is the working folder too.
+    const QString irma = QStringLiteral("../") + QFileInfo(fora.path()).fileName();
+    QDir().mkpath(caminho("sub"));
+
+    struct Caso {
+        const char* nome;
+        QString porta;
+    };
+    const std::vector<Caso> casos = {
+        {"arquivo fora da pasta", alvo},
+        {"arquivo novo fora da pasta", fora.filePath(QStringLiteral("novo.txt"))},
+        {"ligação na pasta para um arquivo de fora", caminho("ligacao")},
+        {"ligação pendente na pasta", caminho("pendente")},
+        {"ligação na pasta para um dispositivo", caminho("nulo")},
+        {"pasta de fora por uma ligação", caminho("pasta-de-fora/alvo.txt")},
+        {"../ a partir da pasta", caminho("sub/../" + irma + "/alvo.txt")},
+        {"../ relativo", irma + "/novo.txt"},
+        {"a própria pasta", m_pasta.path()},
+    };
+    for (const Rotina rotina : {Rotina::EnviarTexto, Rotina::ArquivoPorta}) {
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(std::string(nomeDa(rotina)) + ": " + c.nome);
+            EXPECT_EQ(enviarPor(rotina, c.porta), mensagemAbrir(c.porta));
+        }
+    }
+    EXPECT_EQ(ler(alvo), QByteArray("segredo"));
+    EXPECT_EQ(QDir(fora.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{"alvo.txt"});
+}
+
+TEST_F(SaidaArquivoTest, PortasDeDispositivoFifoEArquivoDaPasta) {
+    QTemporaryDir fora;
+    ASSERT_TRUE(fora.isValid());
+    const QString fifo = fora.filePath(QStringLiteral("lp0"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QDir().mkpath(caminho("sub"));
+    const QByteArray esperado = kZpl.toUtf8() + "\r\n";
+    for (const Rotina rotina : {Rotina::EnviarTexto, Rotina::ArquivoPorta}) {
+        SCOPED_TRACE(nomeDa(rotina));
+        // Files of the label folder: an old one is rewritten, a new one is made; a relative name is
+        // the working folder's.
+        for (const QString nome : {"existente.prn", "nova.prn", "sub/zebra.prn", "relativa.prn"}) {
+            QFile::remove(caminho(nome));
+            if (nome == u"existente.prn") gravar(caminho(nome), QByteArray(500, 'x'));
+            const QString porta = nome == u"relativa.prn" ? nome : caminho(nome);
+            EXPECT_EQ(enviarPor(rotina, porta), QString()) << nome.toStdString();
+            EXPECT_EQ(ler(caminho(nome)), esperado) << nome.toStdString();
+        }
+        // A character device and a FIFO need no label folder.
+        EXPECT_EQ(enviarPor(rotina, QStringLiteral("/dev/null")), QString());
+        LeitorFifo leitor(fifo, 0);
+        EXPECT_EQ(enviarPor(rotina, fifo), QString());
+        EXPECT_EQ(leitor.dados(), esperado);
+    }
+}
+
+TEST_F(SaidaArquivoTest, SemPastaDeEtiquetasNenhumArquivoServe) {
+    qunsetenv("KORVA_PASTA_ETIQUETAS");
+    const QString fifo = caminho("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    gravar(caminho("existente.prn"), "antes");
+    for (const Rotina rotina : {Rotina::EnviarTexto, Rotina::ArquivoPorta}) {
+        SCOPED_TRACE(nomeDa(rotina));
+        for (const QString& porta : {caminho("existente.prn"), caminho("nova.prn"), QStringLiteral("prn")})
+            EXPECT_EQ(enviarPor(rotina, porta), mensagemAbrir(porta)) << porta.toStdString();
+        EXPECT_EQ(enviarPor(rotina, QStringLiteral("/dev/null")), QString());
+        LeitorFifo leitor(fifo, 0);
+        EXPECT_EQ(enviarPor(rotina, fifo), QString());
+        EXPECT_EQ(leitor.dados(), kZpl.toUtf8() + "\r\n");
+    }
+    EXPECT_EQ(ler(caminho("existente.prn")), QByteArray("antes"));
+    EXPECT_FALSE(QFileInfo::exists(caminho("nova.prn")));
+    EXPECT_FALSE(QFileInfo::exists(caminho("prn")));
+
+    // The folder may be named through a link of its own.
+    const QString ligacao = caminho("sub-ligacao");
+    ASSERT_EQ(::symlink(QFile::encodeName(m_pasta.path()).constData(), QFile::encodeName(ligacao).constData()), 0);
+    qputenv("KORVA_PASTA_ETIQUETAS", QFile::encodeName(ligacao));
+    EXPECT_EQ(enviarPor(Rotina::EnviarTexto, caminho("existente.prn")), QString());
+    EXPECT_EQ(ler(caminho("existente.prn")), kZpl.toUtf8() + "\r\n");
 }
 
 TEST(SaidaRedeTest, EnviarTextoImpressoraEntregaAEtiqueta) {

@@ -122,6 +122,7 @@ protected:
 
     void SetUp() override {
         qputenv("ClientName", "ESTACAO01");
+        qputenv("KORVA_PASTA_ETIQUETAS", pasta.path().toLocal8Bit());
         MessageRecorder::instance().clear();
         plant().exec(QStringLiteral(
                          "select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', false);"
@@ -139,6 +140,7 @@ protected:
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         qunsetenv("ClientName");
+        qunsetenv("KORVA_PASTA_ETIQUETAS");
         qunsetenv("KORVA_RENOVACAO_THREAD_MS");
     }
 
