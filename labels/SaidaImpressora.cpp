@@ -1,13 +1,17 @@
 #include "SaidaImpressora.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
+#include <ctime>
 #include <memory>
 #include <utility>
 
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,14 +23,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QThread>
 
 #include "platform/Exception.h"
 #include "platform/Text.h"
 
 namespace {
 
-// Bound of each wait on a network printer: connecting, room to write, its end of the connection.
-constexpr int kEsperaRedeMs = 5000;
+// A wait looks at the job's stop this often.
+constexpr int kFatiaEsperaMs = 50;
 
 constexpr int kFonteMensagemPorta = 20;
 constexpr int kFonteMensagemSpool = 9;
@@ -66,6 +71,25 @@ public:
     virtual bool fechar() = 0;
 };
 
+/// poll() on the descriptor until it is ready, the deadline passes or a stop is asked for: > 0
+/// ready, 0 timed out or stopped, < 0 failed.
+int esperarPronto(int fd, short eventos, const QDeadlineTimer& prazo, const TPedidoParada& parar) {
+    for (;;) {
+        if (parar && parar()) return 0;
+        pollfd p{fd, eventos, 0};
+        const int r = ::poll(&p, 1, int(std::min<qint64>(prazo.remainingTime(), kFatiaEsperaMs)));
+        if (r < 0 && errno == EINTR) continue;
+        if (r != 0 || prazo.hasExpired()) return r;
+    }
+}
+
+/// Sleeps one slice of a wait; false once the deadline has passed or a stop was asked for.
+bool aguardarFatia(const QDeadlineTimer& prazo, const TPedidoParada& parar) {
+    if (prazo.hasExpired() || (parar && parar())) return false;
+    QThread::msleep(std::min<qint64>(prazo.remainingTime(), kFatiaEsperaMs));
+    return true;
+}
+
 /// Whether the directory open as `dir` is the label folder or lies beneath it. With no folder set,
 /// nothing is.
 bool naPastaEtiquetas(int dir) {
@@ -84,13 +108,42 @@ bool naPastaEtiquetas(int dir) {
     return aberto.startsWith(pasta);
 }
 
+/// Holds SIGPIPE back on this thread while it writes: a FIFO whose reader has gone answers EPIPE
+/// instead of ending the process. A SIGPIPE the writing raised is taken away before unblocking.
+class SemSigpipe {
+public:
+    SemSigpipe() {
+        sigemptyset(&m_pipe);
+        sigaddset(&m_pipe, SIGPIPE);
+        sigset_t pendentes;
+        m_jaPendente = ::sigpending(&pendentes) == 0 && sigismember(&pendentes, SIGPIPE) == 1;
+        ::pthread_sigmask(SIG_BLOCK, &m_pipe, &m_antes);
+    }
+    ~SemSigpipe() {
+        sigset_t pendentes;
+        if (!m_jaPendente && ::sigpending(&pendentes) == 0 && sigismember(&pendentes, SIGPIPE) == 1) {
+            const timespec zero{0, 0};
+            while (::sigtimedwait(&m_pipe, nullptr, &zero) < 0 && errno == EINTR) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &m_antes, nullptr);
+    }
+    SemSigpipe(const SemSigpipe&) = delete;
+    SemSigpipe& operator=(const SemSigpipe&) = delete;
+
+private:
+    sigset_t m_pipe;
+    sigset_t m_antes;
+    bool m_jaPendente = false;
+};
+
 /// A path the system opens for writing: a printer device or FIFO, or a file of the label folder,
 /// rewritten. The port is a setting of the plant database, not of this machine, so nothing else is
 /// written: no symbolic link is followed at the last component, and no file is created or
 /// truncated outside the folder.
 class SaidaArquivo : public Saida {
 public:
-    explicit SaidaArquivo(const QString& caminho) : m_caminho(caminho) {}
+    SaidaArquivo(const QString& caminho, TPedidoParada parar) : m_caminho(caminho), m_parar(std::move(parar)) {}
     ~SaidaArquivo() override {
         if (m_fd >= 0) ::close(m_fd);
     }
@@ -110,12 +163,20 @@ public:
     }
 
     bool escrever(const QByteArray& dados) override {
+        const SemSigpipe semSigpipe;
         qsizetype feito = 0;
         while (feito < dados.size()) {
             const ssize_t n = ::write(m_fd, dados.constData() + feito, size_t(dados.size() - feito));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) return false;
-            feito += n;
+            if (n > 0) {
+                feito += n;
+            } else if (n < 0 && errno == EINTR) {
+                continue;
+            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // A printer that takes nothing for the whole wait is stuck.
+                if (esperarPronto(m_fd, POLLOUT, QDeadlineTimer(kEsperaImpressoraMs), m_parar) <= 0) return false;
+            } else {
+                return false;
+            }
         }
         return true;
     }
@@ -124,16 +185,22 @@ public:
 
 private:
     bool abrir(int dir, const QByteArray& nome) {
-        constexpr int kModo = O_WRONLY | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+        // Non-blocking: a FIFO without a reader or a device that is not ready answers at once.
+        constexpr int kModo = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        const QDeadlineTimer prazo(kEsperaImpressoraMs);
         for (;;) {
             m_fd = ::openat(dir, nome.constData(), kModo);
             if (m_fd >= 0) break;
             if (errno == EINTR) continue;
-            if (errno != ENOENT || !naPastaEtiquetas(dir)) return false;
-            m_fd = ::openat(dir, nome.constData(), kModo | O_CREAT | O_EXCL, 0666);
-            if (m_fd >= 0) break;
-            // Made by someone else in the meantime: open it as it is.
-            if (errno != EEXIST) return false;
+            if (errno == ENOENT && naPastaEtiquetas(dir)) {
+                m_fd = ::openat(dir, nome.constData(), kModo | O_CREAT | O_EXCL, 0666);
+                if (m_fd >= 0) break;
+                // Made by someone else in the meantime: open it as it is.
+                if (errno == EEXIST && !prazo.hasExpired()) continue;
+                return false;
+            }
+            // A FIFO whose reader has not come yet.
+            if (errno != ENXIO || !aguardarFatia(prazo, m_parar)) return false;
         }
         struct stat s {};
         if (::fstat(m_fd, &s) == 0) {
@@ -145,13 +212,15 @@ private:
     }
 
     QString m_caminho;
+    TPedidoParada m_parar;
     int m_fd = -1;
 };
 
 /// A network label printer's raw port: the data goes over one TCP connection.
 class SaidaRede : public Saida {
 public:
-    SaidaRede(const QString& host, const QString& porta) : m_host(host.toUtf8()), m_porta(porta.toUtf8()) {}
+    SaidaRede(const QString& host, const QString& porta, TPedidoParada parar)
+        : m_host(host.toUtf8()), m_porta(porta.toUtf8()), m_parar(std::move(parar)) {}
     ~SaidaRede() override {
         if (m_fd >= 0) ::close(m_fd);
         if (m_enderecos) ::freeaddrinfo(m_enderecos);
@@ -181,7 +250,7 @@ public:
             } else if (n < 0 && errno == EINTR) {
                 continue;
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (esperar(POLLOUT, QDeadlineTimer(kEsperaRedeMs)) <= 0) return false;
+                if (esperarPronto(m_fd, POLLOUT, QDeadlineTimer(kEsperaImpressoraMs), m_parar) <= 0) return false;
             } else {
                 return false;
             }
@@ -203,7 +272,7 @@ private:
         if (::connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
             if (errno != EINPROGRESS) {
                 erro = errno;
-            } else if (esperar(POLLOUT, QDeadlineTimer(kEsperaRedeMs)) <= 0) {
+            } else if (esperarPronto(fd, POLLOUT, QDeadlineTimer(kEsperaImpressoraMs), m_parar) <= 0) {
                 erro = ETIMEDOUT;
             } else {
                 socklen_t tamanho = sizeof erro;
@@ -217,21 +286,11 @@ private:
         return false;
     }
 
-    /// poll() on the socket until the deadline: > 0 ready, 0 timed out, < 0 failed.
-    int esperar(short eventos, QDeadlineTimer prazo) const {
-        for (;;) {
-            pollfd p{m_fd, eventos, 0};
-            const int r = ::poll(&p, 1, int(prazo.remainingTime()));
-            if (r < 0 && errno == EINTR) continue;
-            return r;
-        }
-    }
-
     bool aguardarFimImpressora() const {
-        const QDeadlineTimer prazo(kEsperaRedeMs);
+        const QDeadlineTimer prazo(kEsperaImpressoraMs);
         char descarte[512];
         for (;;) {
-            const int pronto = esperar(POLLIN, prazo);
+            const int pronto = esperarPronto(m_fd, POLLIN, prazo, m_parar);
             // A printer that keeps the connection open has had the data handed over all the same.
             if (pronto == 0) return true;
             if (pronto < 0) return false;
@@ -244,6 +303,7 @@ private:
 
     QByteArray m_host;
     QByteArray m_porta;
+    TPedidoParada m_parar;
     addrinfo* m_enderecos = nullptr;
     int m_fd = -1;
 };
@@ -286,13 +346,13 @@ private:
     int m_job = 0;
 };
 
-std::unique_ptr<Saida> criarSaida(const QString& porta, bool prnDispositivo) {
+std::unique_ptr<Saida> criarSaida(const QString& porta, bool prnDispositivo, const TPedidoParada& parar) {
     if (porta == u"TSPRN" || (prnDispositivo && porta == u"PRN")) return std::make_unique<SaidaTextoCups>();
     static const QRegularExpression rede(QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?):([0-9]{1,5})$"));
     const QRegularExpressionMatch m = rede.match(porta);
     if (m.hasMatch() && m.captured(2).toInt() > 0 && m.captured(2).toInt() <= 65535 && !QFileInfo::exists(porta))
-        return std::make_unique<SaidaRede>(m.captured(1), m.captured(2));
-    return std::make_unique<SaidaArquivo>(porta);
+        return std::make_unique<SaidaRede>(m.captured(1), m.captured(2), parar);
+    return std::make_unique<SaidaArquivo>(porta, parar);
 }
 
 /// The lines of a text file joined without their line breaks (CR LF, LF or CR).
@@ -307,9 +367,9 @@ QByteArray juntarLinhas(const QByteArray& dados) {
 
 }  // namespace
 
-void EnviarTextoImpressora(const QString& texto, const QString& porta) {
+void EnviarTextoImpressora(const QString& texto, const QString& porta, const TPedidoParada& parar) {
     if (AparaControle(texto).isEmpty()) return;
-    const std::unique_ptr<Saida> saida = criarSaida(porta, false);
+    const std::unique_ptr<Saida> saida = criarSaida(porta, false, parar);
     if (!saida->preparar()) throw KorvaException(mensagemConexao(porta));
     if (!saida->criar()) throw KorvaException(mensagemAbrir(porta));
     const bool escrito = saida->escrever(texto.toUtf8() + "\r\n");
@@ -318,7 +378,8 @@ void EnviarTextoImpressora(const QString& texto, const QString& porta) {
     if (!fechado) throw KorvaException(mensagemFechar());
 }
 
-bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TMostrarMensagem& mostrar) {
+bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TMostrarMensagem& mostrar,
+                          const TPedidoParada& parar) {
     if (!QFileInfo::exists(arquivo)) return true;
     QFile entrada(arquivo);
     if (!entrada.open(QIODevice::ReadOnly)) {
@@ -334,7 +395,7 @@ bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TM
     const QByteArray texto = juntarLinhas(dados);
     if (texto.isEmpty()) return false;
 
-    const std::unique_ptr<Saida> saida = criarSaida(porta, true);
+    const std::unique_ptr<Saida> saida = criarSaida(porta, true, parar);
     if (!saida->preparar()) {
         mostrar(mensagemConexao(porta), kFonteMensagemPorta);
         return true;

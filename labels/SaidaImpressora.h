@@ -16,15 +16,23 @@
 /// Shows a message to the operator with the error sound, in the given font size.
 using TMostrarMensagem = std::function<void(const QString& mensagem, int tamanhoFonte)>;
 
+/// Answers true once the label job has been asked to stop: a wait for the printer then ends at once.
+using TPedidoParada = std::function<bool()>;
+
+/// How long the output waits for a printer that takes nothing: for a device or FIFO to open, for
+/// room to write, for a network printer to connect or to answer.
+inline constexpr int kEsperaImpressoraMs = 5000;
+
 /// Writes the text as UTF-8 followed by CR LF to the port. A text of blanks writes nothing and
 /// opens nothing. Throws KorvaException with the message of the stage that failed.
-void EnviarTextoImpressora(const QString& texto, const QString& porta);
+void EnviarTextoImpressora(const QString& texto, const QString& porta, const TPedidoParada& parar = {});
 
 /// Sends the label file's lines, joined without line breaks and followed by CR LF, to the port, in
 /// the 8-bit code page (Latin-1). Shows each problem through `mostrar` (size 20). Answers the
 /// failure flag: false when the text was written and the port closed, or when the file was empty;
 /// true, without a message, when the file does not exist.
-bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TMostrarMensagem& mostrar);
+bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TMostrarMensagem& mostrar,
+                          const TPedidoParada& parar = {});
 
 /// Sends the label file unchanged as a raw job to the CUPS printer (empty: the default destination).
 /// Shows each problem through `mostrar` (size 9). Answers 0 when the job was queued, otherwise the

@@ -142,7 +142,8 @@ PParametrosEtiqueta TParametrosEtiquetaList::GetParam(const QString& nome) const
 }
 
 bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa,
-                                                const QString& resolucaoFixa, double idLayout) {
+                                                const QString& resolucaoFixa, double idLayout,
+                                                const TPedidoParada& parar) {
     QString resolucao = resolucaoFixa;
     if (resolucao.isEmpty()) {
         db::Query q(kBanco);
@@ -228,7 +229,7 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
             if (texto.contains(marcadorUnicode))
                 texto.replace(marcadorUnicode, HexParaTexto(textoCampo(campo).toLatin1()), Qt::CaseInsensitive);
         }
-        EnviarTextoImpressora(texto, porta);
+        EnviarTextoImpressora(texto, porta, parar);
         SetarDataUtilizacaoLayout(kBanco, idLayout);
         dados.next();
     }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "SaidaImpressora.h"
+
 struct TEtiqueta;
 
 /// Declared type of a label parameter; the codes appear in an operator message.
@@ -47,10 +49,11 @@ public:
     PParametrosEtiqueta Params(const QString& nome) const { return GetParam(nome); }
 
     /// Runs the layout's statement (or `sqlFixa` when not empty) with the list's values and sends
-    /// one filled template per result row to `porta`, stamping the layout as used after each.
-    /// Answers true when every row was printed; throws KorvaException or db::Error otherwise.
-    /// Label job thread; statements on "Data_Base".
-    bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa, double idLayout);
+    /// one filled template per result row to `porta`, stamping the layout as used after each. A
+    /// wait for the printer ends when `parar` says so. Answers true when every row was printed;
+    /// throws KorvaException or db::Error otherwise. Label job thread; statements on "Data_Base".
+    bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa, double idLayout,
+                           const TPedidoParada& parar = {});
 
 private:
     std::vector<std::unique_ptr<TParametrosEtiqueta>> m_itens;

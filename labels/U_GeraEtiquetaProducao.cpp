@@ -49,6 +49,7 @@ void CancelarLoteNaoImpresso(const QString& banco, double idLoteEntrada, const Q
 
 std::unique_ptr<TGeraEtiquetaTesteira> TGeraEtiquetaTesteira::CriarEtq(const TEtiqueta& etiqueta, bool etqInterna) {
     std::unique_ptr<TGeraEtiquetaTesteira> job(new TGeraEtiquetaTesteira(etiqueta, etqInterna));
+    job->m_solicitante = QThread::currentThread();
     job->start();
     return job;
 }
@@ -212,6 +213,10 @@ void TGeraEtiquetaTesteira::atualizarJanela(const std::function<void()>& passo) 
         Qt::BlockingQueuedConnection);
 }
 
+bool TGeraEtiquetaTesteira::paradaSolicitada() const {
+    return isInterruptionRequested() || (m_solicitante && m_solicitante->isInterruptionRequested());
+}
+
 void TGeraEtiquetaTesteira::MostrarMensagem(const QString& texto, int tamanhoFonte) {
     mensagemSincronizada = texto;
     tamanhoFonteMsg = tamanhoFonte;
@@ -276,7 +281,8 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
         PreencherParametrosEtiqueta(lista, layout.fieldByName(QStringLiteral("SQL")).asString(), etiqueta,
                                     etiqueta.etiquetaInterna, quantidadeEtiquetasInternas);
         try {
-            resultado = lista.ImprimirLayoutZPL(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id);
+            resultado = lista.ImprimirLayoutZPL(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id,
+                                                [this] { return paradaSolicitada(); });
         } catch (const std::exception& e) {
             MostrarMensagem(QString::fromUtf8(e.what()), 20);
             resultado = false;

@@ -18,7 +18,9 @@ std::mutex& SecaoCriticaEtiquetas();
 void CancelarLoteNaoImpresso(const QString& banco, double idLoteEntrada, const QString& motivo);
 
 /// One label job: numbers, prints and reports the labels of one request on a thread of its own.
-/// The requester owns the job: it polls processoTerminado() and then frees it.
+/// The requester owns the job: it polls processoTerminado() and then frees it. A wait for the
+/// printer ends when the job is asked to terminate or its requester's thread is asked to stop, so
+/// a stopping station never waits for a printer that takes nothing.
 class TGeraEtiquetaTesteira : public QThread {
     Q_OBJECT
 public:
@@ -48,6 +50,8 @@ private:
     bool ImprimirEtiqueta(bool secundaria);
     /// Runs a window update on the window thread and waits; its errors are swallowed.
     void atualizarJanela(const std::function<void()>& passo);
+    /// The job or its requester has been asked to stop. Job thread.
+    bool paradaSolicitada() const;
 
     bool validouEtq = false;
     bool etiquetaImpressa = false;
@@ -58,5 +62,7 @@ private:
     int quantidadeEtiquetasInternas = 0;
     TEtiqueta etiqueta;
     QString dataBaseNameThread;
+    /// The thread that created the job; it waits for the job, so it outlives the job's run.
+    QThread* m_solicitante = nullptr;
     std::atomic<bool> FprocessoTerminado{false};
 };

@@ -1,18 +1,29 @@
-// The label job with real threads against the virtual printer: the global label lock, the
-// numbering of copies, termination, and the messages of a missing or unsupported layout.
+// The label job with real threads against the virtual printer and FIFOs: the global label lock,
+// the numbering of copies, termination, a printer that takes nothing, and the messages of a
+// missing or unsupported layout.
+#include <atomic>
+#include <future>
+#include <memory>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include "DbTest.h"
 #include "Esperar.h"
 #include "ImpressoraVirtual.h"
 #include "MessageRecorder.h"
+#include "labels/SaidaImpressora.h"
 #include "labels/U_GeraEtiquetaProducao.h"
 #include "platform/db/Query.h"
 
@@ -152,6 +163,114 @@ TEST_F(LabelJobTest, MissingAndUnsupportedLayouts) {
     EXPECT_TRUE(job->etiquetaFoiImpressa());
     EXPECT_EQ(caixas(impressora.etiquetas(1)), QStringList{"SS1"});
     EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
+}
+
+/// A FIFO as the workstation's printer port.
+class FifoDaPorta {
+public:
+    FifoDaPorta() : m_caminho(m_pasta.filePath(QStringLiteral("lp0"))) {
+        m_criado = m_pasta.isValid() && ::mkfifo(QFile::encodeName(m_caminho).constData(), 0600) == 0;
+    }
+    bool criado() const { return m_criado; }
+    QString caminho() const { return m_caminho; }
+    /// Reads the FIFO until its writer closes it, from a thread of its own, once `atrasoMs` passed.
+    std::future<QByteArray> ler(int atrasoMs) const {
+        return std::async(std::launch::async, [c = m_caminho, atrasoMs] {
+            QThread::msleep(atrasoMs);
+            QByteArray lidos;
+            const int fd = ::open(QFile::encodeName(c).constData(), O_RDONLY | O_CLOEXEC);
+            char bloco[4096];
+            ssize_t n;
+            while (fd >= 0 && (n = ::read(fd, bloco, sizeof bloco)) > 0) lidos.append(bloco, n);
+            if (fd >= 0) ::close(fd);
+            return lidos;
+        });
+    }
+    /// Lets a writer held by the FIFO go on, so that a test that failed can end.
+    void liberar() const {
+        const int fd = ::open(QFile::encodeName(m_caminho).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QThread::msleep(50);
+        char bloco[4096];
+        while (fd >= 0 && ::read(fd, bloco, sizeof bloco) > 0) {
+        }
+        if (fd >= 0) ::close(fd);
+    }
+
+private:
+    QTemporaryDir m_pasta;
+    QString m_caminho;
+    bool m_criado = false;
+};
+
+/// Waits for the job like its requester; a job still held at the guard fails the test, after the
+/// FIFO lets it go.
+::testing::AssertionResult terminou(TGeraEtiquetaTesteira& job, const FifoDaPorta& fifo) {
+    const bool aTempo = esperar([&] { return job.processoTerminado(); }, kGuardaMs);
+    while (!job.processoTerminado()) {
+        fifo.liberar();
+        QCoreApplication::processEvents();
+    }
+    job.wait();
+    if (aTempo) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the job waited for the printer without end";
+}
+
+TEST_F(LabelJobTest, AFifoNobodyReadsLeavesTheLabelUnprintedAndTheLockFree) {
+    FifoDaPorta fifo;
+    ASSERT_TRUE(fifo.criado());
+    TEtiqueta e = pedido("F", 1, "F1");
+    e.portaImpressora = fifo.caminho();
+    auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
+    ASSERT_TRUE(terminou(*job, fifo));
+    EXPECT_FALSE(job->etiquetaFoiImpressa());
+    ASSERT_EQ(MessageRecorder::instance().messages().size(), 1u);
+    EXPECT_EQ(MessageRecorder::instance().texts(),
+              QStringList{"Problemas ao abrir a porta " + fifo.caminho() + " da impressora !"});
+    EXPECT_EQ(MessageRecorder::instance().messages().front().fontSize, 20);
+    EXPECT_TRUE(std::unique_lock<std::mutex>(SecaoCriticaEtiquetas(), std::try_to_lock).owns_lock());
+
+    // A reader that comes a moment after the job started gets the label.
+    MessageRecorder::instance().clear();
+    e.numeroCaixa = QStringLiteral("F2");
+    job = TGeraEtiquetaTesteira::CriarEtq(e, false);
+    std::future<QByteArray> lido = fifo.ler(300);
+    ASSERT_TRUE(terminou(*job, fifo));
+    EXPECT_TRUE(job->etiquetaFoiImpressa());
+    EXPECT_EQ(lido.get(), QByteArray("^XA^FDFF2^FS^XZ\r\n"));
+    EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty());
+}
+
+TEST_F(LabelJobTest, AStoppingRequesterDoesNotWaitForThePrinter) {
+    FifoDaPorta fifo;
+    ASSERT_TRUE(fifo.criado());
+    TEtiqueta e = pedido("P", 1, "P1");
+    e.portaImpressora = fifo.caminho();
+    std::atomic<TGeraEtiquetaTesteira*> job{nullptr};
+    std::atomic<bool> impressa{true};
+    // The requester waits for its job as the station's reading thread does.
+    std::unique_ptr<QThread> solicitante(QThread::create([&] {
+        auto proprio = TGeraEtiquetaTesteira::CriarEtq(e, false);
+        job = proprio.get();
+        while (!proprio->processoTerminado()) QThread::msleep(100);
+        impressa = proprio->etiquetaFoiImpressa();
+    }));
+    solicitante->start();
+    ASSERT_TRUE(esperar([&] { return job.load() != nullptr; }, kGuardaMs));
+    QThread::msleep(200);
+    QElapsedTimer parada;
+    parada.start();
+    solicitante->requestInterruption();
+    const bool aTempo = esperar([&] { return solicitante->isFinished(); }, kGuardaMs);
+    while (!solicitante->isFinished()) {
+        fifo.liberar();
+        QCoreApplication::processEvents();
+    }
+    solicitante->wait();
+    ASSERT_TRUE(aTempo) << "the job waited for the printer without end";
+    // Ended by the stop, not by the printer's time limit.
+    EXPECT_LT(parada.elapsed(), kEsperaImpressoraMs);
+    EXPECT_FALSE(impressa);
+    EXPECT_TRUE(std::unique_lock<std::mutex>(SecaoCriticaEtiquetas(), std::try_to_lock).owns_lock());
 }
 
 TEST_F(LabelJobTest, CancellingAnUnprintedLot) {

@@ -1,18 +1,25 @@
 // Printer output against real files, devices, a FIFO, the virtual network printer on loopback and
 // a private CUPS scheduler whose queue sends to that printer.
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cups/cups.h>
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -75,10 +82,11 @@ const char* nomeDa(Rotina r) {
 
 /// Sends one line of text to the port through the routine: the message it raised or showed (one
 /// per line), empty when it wrote. `dados` holds no line break, so both routines write the same.
-QString enviarPor(Rotina rotina, const QString& porta, const QByteArray& dados = kZpl.toUtf8()) {
+QString enviarPor(Rotina rotina, const QString& porta, const QByteArray& dados = kZpl.toUtf8(),
+                  const TPedidoParada& parar = {}) {
     if (rotina == Rotina::EnviarTexto) {
         try {
-            EnviarTextoImpressora(QString::fromUtf8(dados), porta);
+            EnviarTextoImpressora(QString::fromUtf8(dados), porta, parar);
         } catch (const KorvaException& e) {
             return e.message();
         }
@@ -90,7 +98,7 @@ QString enviarPor(Rotina rotina, const QString& porta, const QByteArray& dados =
     if (!f.open(QIODevice::WriteOnly) || f.write(dados) != dados.size()) return QStringLiteral("sem arquivo");
     f.close();
     Mensagens m;
-    const bool falha = ImprimirArquivoPorta(etiqueta, porta, m.mostrar());
+    const bool falha = ImprimirArquivoPorta(etiqueta, porta, m.mostrar(), parar);
     QStringList textos;
     for (const Mensagem& x : m.lista) textos << x.texto;
     if (falha && textos.isEmpty()) textos << QStringLiteral("falha sem mensagem");
@@ -100,6 +108,38 @@ QString enviarPor(Rotina rotina, const QString& porta, const QByteArray& dados =
 QString mensagemAbrir(const QString& porta) {
     return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !");
 }
+
+const QString kMensagemEnviar = QStringLiteral("Problemas ao enviar dados para a impressora !");
+
+/// A send run on a thread of its own, so that a send that never ends fails the test instead of
+/// holding it.
+class EnvioEmSegundoPlano {
+public:
+    EnvioEmSegundoPlano(Rotina rotina, const QString& porta, const QByteArray& dados = kZpl.toUtf8(),
+                        TPedidoParada parar = {}) {
+        m_inicio.start();
+        m_resultado = std::async(std::launch::async, [=] { return enviarPor(rotina, porta, dados, parar); });
+    }
+    /// The message of the send once it has ended; nullopt when it was still running at the guard.
+    std::optional<QString> resultado() {
+        if (m_resultado.wait_for(std::chrono::milliseconds(kGuardaMs)) != std::future_status::ready)
+            return std::nullopt;
+        m_duracaoMs = m_inicio.elapsed();
+        return m_resultado.get();
+    }
+    /// Milliseconds from the start to the end of the send.
+    qint64 duracaoMs() const { return m_duracaoMs; }
+    /// Waits until the send ends, whatever it takes to end it.
+    void aguardarFim(const std::function<void()>& liberar) {
+        while (m_resultado.valid() && m_resultado.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+            liberar();
+    }
+
+private:
+    QElapsedTimer m_inicio;
+    qint64 m_duracaoMs = -1;
+    std::future<QString> m_resultado;
+};
 
 /// Reads a FIFO until its writer closes it, from a thread of its own.
 class LeitorFifo {
@@ -346,6 +386,148 @@ TEST_F(SaidaArquivoTest, SemPastaDeEtiquetasNenhumArquivoServe) {
     qputenv("KORVA_PASTA_ETIQUETAS", QFile::encodeName(ligacao));
     EXPECT_EQ(enviarPor(Rotina::EnviarTexto, caminho("existente.prn")), QString());
     EXPECT_EQ(ler(caminho("existente.prn")), kZpl.toUtf8() + "\r\n");
+}
+
+/// Opens the FIFO for reading without waiting: a writer held in open() or write() by a FIFO that
+/// nobody reads gets going again.
+void liberarEscritor(const QString& fifo) {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    char bloco[65536];
+    QThread::msleep(20);
+    while (::read(fd, bloco, sizeof bloco) > 0) {
+    }
+    ::close(fd);
+}
+
+TEST_F(SaidaArquivoTest, FifoSemLeitorNaoPrendeASaida) {
+    const QString fifo = caminho("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const Rotina rotina : {Rotina::EnviarTexto, Rotina::ArquivoPorta}) {
+        SCOPED_TRACE(nomeDa(rotina));
+        EnvioEmSegundoPlano envio(rotina, fifo);
+        const std::optional<QString> mensagem = envio.resultado();
+        if (!mensagem) {
+            envio.aguardarFim([&] { liberarEscritor(fifo); });
+            ADD_FAILURE() << "the send waited for a reader without end";
+            continue;
+        }
+        EXPECT_EQ(*mensagem, mensagemAbrir(fifo));
+    }
+}
+
+TEST_F(SaidaArquivoTest, FifoCujoLeitorChegaDepoisImprime) {
+    const QString fifo = caminho("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const Rotina rotina : {Rotina::EnviarTexto, Rotina::ArquivoPorta}) {
+        SCOPED_TRACE(nomeDa(rotina));
+        LeitorFifo leitor(fifo, 300);
+        EXPECT_EQ(enviarPor(rotina, fifo), QString());
+        EXPECT_EQ(leitor.dados(), kZpl.toUtf8() + "\r\n");
+    }
+}
+
+/// A FIFO whose reader holds it open without reading: after the pipe's capacity, nothing more is taken.
+class FifoParado {
+public:
+    explicit FifoParado(const QString& fifo)
+        : m_fifo(fifo), m_fd(::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~FifoParado() { fechar(); }
+    bool aberto() const { return m_fd >= 0; }
+    /// More than the pipe holds.
+    QByteArray dadosDemais() const { return QByteArray(::fcntl(m_fd, F_GETPIPE_SZ) + 4096, 'x'); }
+    /// Waits until the pipe is full; false when the guard runs out first.
+    bool esperarCheio() const {
+        const int capacidade = ::fcntl(m_fd, F_GETPIPE_SZ);
+        const QDeadlineTimer guarda(kGuardaMs);
+        int pendentes = 0;
+        while ((::ioctl(m_fd, FIONREAD, &pendentes) != 0 || pendentes < capacidade) && !guarda.hasExpired())
+            QThread::msleep(10);
+        return pendentes >= capacidade;
+    }
+    /// Reads what is there, so that a writer held by the full pipe goes on.
+    void esvaziar() const {
+        char bloco[65536];
+        while (m_fd >= 0 && ::read(m_fd, bloco, sizeof bloco) > 0) {
+        }
+    }
+    void fechar() {
+        if (m_fd >= 0) ::close(std::exchange(m_fd, -1));
+    }
+
+private:
+    QString m_fifo;
+    int m_fd;
+};
+
+TEST_F(SaidaArquivoTest, FifoQueNaoLeNaoPrendeAEscrita) {
+    const QString fifo = caminho("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const Rotina rotina : {Rotina::EnviarTexto, Rotina::ArquivoPorta}) {
+        SCOPED_TRACE(nomeDa(rotina));
+        FifoParado parado(fifo);
+        ASSERT_TRUE(parado.aberto());
+        EnvioEmSegundoPlano envio(rotina, fifo, parado.dadosDemais());
+        const std::optional<QString> mensagem = envio.resultado();
+        if (!mensagem) {
+            envio.aguardarFim([&] { parado.esvaziar(); });
+            ADD_FAILURE() << "the send waited for the reader without end";
+            continue;
+        }
+        EXPECT_EQ(*mensagem, kMensagemEnviar);
+    }
+}
+
+TEST_F(SaidaArquivoTest, LeitorQueSaiNoMeioDaEscritaEUmaFalhaDeEnvio) {
+    const QString fifo = caminho("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const Rotina rotina : {Rotina::EnviarTexto, Rotina::ArquivoPorta}) {
+        SCOPED_TRACE(nomeDa(rotina));
+        FifoParado parado(fifo);
+        ASSERT_TRUE(parado.aberto());
+        EnvioEmSegundoPlano envio(rotina, fifo, parado.dadosDemais());
+        ASSERT_TRUE(parado.esperarCheio());
+        // The writer is left without a reader: a broken pipe, not a signal that ends the process.
+        parado.fechar();
+        const std::optional<QString> mensagem = envio.resultado();
+        if (!mensagem) {
+            envio.aguardarFim([&] { liberarEscritor(fifo); });
+            ADD_FAILURE() << "the send went on after its reader had gone";
+            continue;
+        }
+        EXPECT_EQ(*mensagem, kMensagemEnviar);
+    }
+}
+
+TEST_F(SaidaArquivoTest, PedidoDeParadaEncerraAEsperaPelaImpressora) {
+    const QString fifo = caminho("lp0");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Caso {
+        const char* nome;
+        bool leitorParado;  // false: nobody opens the FIFO; true: a reader that reads nothing
+        QString mensagem;
+    };
+    for (const Caso& c : {Caso{"abrindo", false, mensagemAbrir(fifo)}, Caso{"escrevendo", true, kMensagemEnviar}}) {
+        for (const Rotina rotina : {Rotina::EnviarTexto, Rotina::ArquivoPorta}) {
+            SCOPED_TRACE(std::string(nomeDa(rotina)) + ": " + c.nome);
+            std::optional<FifoParado> parado;
+            if (c.leitorParado) parado.emplace(fifo);
+            auto pedido = std::make_shared<std::atomic<bool>>(false);
+            EnvioEmSegundoPlano envio(rotina, fifo, parado ? parado->dadosDemais() : kZpl.toUtf8(),
+                                      [pedido] { return pedido->load(); });
+            QThread::msleep(200);
+            *pedido = true;
+            const std::optional<QString> mensagem = envio.resultado();
+            if (!mensagem) {
+                envio.aguardarFim([&] { parado ? parado->esvaziar() : liberarEscritor(fifo); });
+                ADD_FAILURE() << "the send went on waiting after the stop";
+                continue;
+            }
+            EXPECT_EQ(*mensagem, c.mensagem);
+            // Ended by the stop, not by the printer's time limit.
+            EXPECT_LT(envio.duracaoMs(), kEsperaImpressoraMs);
+        }
+    }
 }
 
 TEST(SaidaRedeTest, EnviarTextoImpressoraEntregaAEtiqueta) {
