@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <QSet>
 
-#include "SaidaImpressora.h"
+#include "ModeloZPL.h"
 #include "TEtiqueta.h"
 #include "database/U_BancoDados.h"
 #include "database/U_Estacao.h"
@@ -218,18 +218,18 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
     dados.open();
     const QStringList colunas = dados.fieldNames();
     while (!dados.eof()) {
-        QString texto = modelo;
+        ModeloZPL texto(modelo);
         for (const QString& coluna : colunas) {
             // The server gives unquoted names in lower case; the templates write them in upper case.
             const QString nome = coluna.toUpper();
             const db::Field campo = dados.fieldByName(coluna);
             const QString marcador = QStringLiteral("<<") + nome + QStringLiteral(">>");
-            if (texto.contains(marcador)) texto.replace(marcador, textoCampo(campo), Qt::CaseInsensitive);
+            if (texto.contem(marcador)) texto.preencher(marcador, textoCampo(campo));
             const QString marcadorUnicode = QStringLiteral("<<UNICODE ") + nome + QStringLiteral(">>");
-            if (texto.contains(marcadorUnicode))
-                texto.replace(marcadorUnicode, HexParaTexto(textoCampo(campo).toLatin1()), Qt::CaseInsensitive);
+            if (texto.contem(marcadorUnicode))
+                texto.preencher(marcadorUnicode, HexParaTexto(textoCampo(campo).toLatin1()));
         }
-        EnviarTextoImpressora(texto, porta, parar);
+        EnviarTextoImpressora(texto.texto(), porta, parar);
         SetarDataUtilizacaoLayout(kBanco, idLayout);
         dados.next();
     }

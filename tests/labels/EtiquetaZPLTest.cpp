@@ -226,6 +226,15 @@ TEST_F(EtiquetaZPLTest, PreencheOsMarcadoresComCadaLinha) {
     }
 }
 
+TEST_F(EtiquetaZPLTest, TextoDoBancoEDadoDeCampo) {
+    // A description holding ZPL commands prints as it is written, in the one field it belongs to.
+    layout(150, "select 'Picanha ^XZ~JA'::text as DESCRICAO, :NUMERO_CAIXA as CAIXA, '61005E007E00'::text as CURTO",
+           "^XA^CI28^FO40,40^FD<<DESCRICAO>>^FS^FO40,100^BCN,100^FD<<CAIXA>>^FS^FO40,300^FD<<UNICODE CURTO>>^FS^XZ");
+    EXPECT_EQ(imprimir(150, porta()), QString());
+    EXPECT_EQ(ler(porta()), QByteArray("^XA^CI28^FO40,40^FH^FDPicanha _5EXZ_7EJA^FS^FO40,100^BCN,100^FD000123^FS"
+                                       "^FO40,300^FH^FDa_5E_7E^FS^XZ\r\n"));
+}
+
 TEST_F(EtiquetaZPLTest, UmaEtiquetaPorLinhaDoResultado) {
     ImpressoraVirtual impressora;
     ASSERT_EQ(impressora.erro(), QString());

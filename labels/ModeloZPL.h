@@ -1,0 +1,35 @@
+#pragma once
+
+#include <vector>
+
+#include <QString>
+
+/// A ZPL label template being filled with the values of one result row. A value that lands in a
+/// field's data (after ^FD or ^FV) is field data, never printer commands: when it holds ^ or ~,
+/// the field is given ^FH and the value is written with hexadecimal escapes, which print the same
+/// characters. A field that already has ^FH keeps its own indicator, and its values are escaped
+/// with it. Elsewhere in the template (a command's parameters) a value loses any ^ and ~.
+class ModeloZPL {
+public:
+    explicit ModeloZPL(const QString& modelo);
+
+    /// The template's own text (not a value put in) holds the marker, in exact case.
+    bool contem(const QString& marcador) const;
+    /// Replaces every occurrence of the marker in the template's own text, ignoring case.
+    void preencher(const QString& marcador, const QString& valor);
+    /// The filled label.
+    QString texto() const;
+
+private:
+    struct Trecho {
+        QString texto;
+        bool valor = false;  ///< put in by preencher(), not the template's
+    };
+    struct Segmento {
+        std::vector<Trecho> trechos;
+        QString comando;  ///< "^FD" or "^FV" as the template writes it; empty outside field data
+        QChar indicador;  ///< of the field's own ^FH; null when it has none
+    };
+
+    std::vector<Segmento> m_segmentos;
+};
