@@ -1,12 +1,28 @@
--- Schemas of the plant database, the suite's role and Oracle's one-row table.
+-- Schemas of the plant database, the suite's roles and Oracle's one-row table.
+--
+-- korva_user   the operator.
+-- korva_sessao owns the session functions of 0002_sessao.sql: reads other sessions' statistics and
+--              purges the rows of ended sessions, nothing else.
+-- None of them logs in; the owner is never granted to anyone.
 
 DO $$
+DECLARE
+    r text;
 BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'korva_user') THEN
-        CREATE ROLE korva_user NOLOGIN;
-    END IF;
+    -- Roles belong to the whole cluster: another database may be creating one at this moment.
+    FOREACH r IN ARRAY ARRAY['korva_user', 'korva_sessao'] LOOP
+        BEGIN
+            IF NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = r) THEN
+                EXECUTE format('CREATE ROLE %I NOLOGIN', r);
+            END IF;
+        EXCEPTION WHEN duplicate_object OR unique_violation THEN
+            NULL;
+        END;
+    END LOOP;
 END
 $$;
+
+GRANT pg_read_all_stats TO korva_sessao;
 
 CREATE SCHEMA IF NOT EXISTS korva;
 CREATE SCHEMA IF NOT EXISTS korva_pcp;
@@ -32,3 +48,4 @@ BEGIN
     END LOOP;
 END
 $$;
+GRANT USAGE ON SCHEMA korva TO korva_sessao;

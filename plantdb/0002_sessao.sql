@@ -1,24 +1,34 @@
 -- Session-private tables. Oracle kept KORVA_SESSION and CLAUSULA_IN as temporary tables whose
 -- rows only their own session sees; here each row carries its session's key and a view shows a
 -- session only its own rows. Rows of sessions that have ended are purged on the next insert.
+--
+-- The functions below run as korva_sessao, which may read every session's statistics: they name
+-- every relation with its schema and search pg_temp last, so that no caller's temporary object
+-- stands in for a catalog view.
 
 -- The key of the calling session: its server process and the moment it started (a process id
--- alone is reused). Runs as the owner so that it may read the session's start time.
+-- alone is reused). Runs as the owner so that it may read the session's start time also after
+-- the session switched to a role of its own.
 CREATE OR REPLACE FUNCTION korva.chave_sessao() RETURNS text
-    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
-    SELECT pg_backend_pid()::text || '@' || extract(epoch FROM a.backend_start)::text
-      FROM pg_stat_activity a
-     WHERE a.pid = pg_backend_pid()
+    SELECT pg_catalog.pg_backend_pid()::text || '@' || extract(epoch FROM a.backend_start)::text
+      FROM pg_catalog.pg_stat_activity a
+     WHERE a.pid = pg_catalog.pg_backend_pid()
 $$;
 
 CREATE OR REPLACE FUNCTION korva.sessoes_ativas() RETURNS SETOF text
-    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog
+    LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
     SELECT a.pid::text || '@' || extract(epoch FROM a.backend_start)::text
-      FROM pg_stat_activity a
+      FROM pg_catalog.pg_stat_activity a
      WHERE a.backend_type = 'client backend'
 $$;
+
+ALTER FUNCTION korva.chave_sessao() OWNER TO korva_sessao;
+ALTER FUNCTION korva.sessoes_ativas() OWNER TO korva_sessao;
+REVOKE ALL ON FUNCTION korva.chave_sessao(), korva.sessoes_ativas() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION korva.chave_sessao() TO korva_user;
 
 CREATE TABLE IF NOT EXISTS korva.korva_session_linhas (
     sessao  text NOT NULL DEFAULT korva.chave_sessao(),
@@ -48,7 +58,7 @@ CREATE OR REPLACE VIEW korva.clausula_in AS
      WHERE sessao = korva.chave_sessao();
 
 CREATE OR REPLACE FUNCTION korva.purgar_sessoes_encerradas() RETURNS trigger
-    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog
+    LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
 BEGIN
     EXECUTE format('DELETE FROM %I.%I WHERE sessao <> ALL (ARRAY(SELECT korva.sessoes_ativas()))',
@@ -56,6 +66,9 @@ BEGIN
     RETURN NULL;
 END
 $$;
+
+ALTER FUNCTION korva.purgar_sessoes_encerradas() OWNER TO korva_sessao;
+REVOKE ALL ON FUNCTION korva.purgar_sessoes_encerradas() FROM PUBLIC;
 
 DROP TRIGGER IF EXISTS purgar_sessoes ON korva.korva_session_linhas;
 CREATE TRIGGER purgar_sessoes BEFORE INSERT ON korva.korva_session_linhas
@@ -66,5 +79,6 @@ CREATE TRIGGER purgar_sessoes BEFORE INSERT ON korva.clausula_in_linhas
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON korva.korva_session, korva.clausula_in TO korva_user;
 
--- Only through the views: a session never reads another one's rows.
+-- Only through the views: a session never reads another one's rows. The purge deletes by key.
 REVOKE ALL ON korva.korva_session_linhas, korva.clausula_in_linhas FROM korva_user;
+GRANT SELECT (sessao), DELETE ON korva.korva_session_linhas, korva.clausula_in_linhas TO korva_sessao;

@@ -1,20 +1,107 @@
-// The plant database's roles against logins that try more than the station needs.
+// The plant database's roles against logins that try more than the station needs: the functions
+// that run with more rights cannot be turned against their owner.
 #include <libpq-fe.h>
 
 #include <gtest/gtest.h>
 
 #include "DbTest.h"
+#include "PlantBuilder.h"
 
 namespace {
 
-class DatabaseRolesTest : public DbTest {};
+/// The SQLSTATE of the statement's failure, empty when it succeeded.
+QString estado(pg_conn* conn, const QString& sql) {
+    PGresult* r = PQexec(conn, sql.toUtf8().constData());
+    const ExecStatusType s = PQresultStatus(r);
+    QString out;
+    if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) {
+        const char* code = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        out = code ? QString::fromLatin1(code) : QStringLiteral("?");
+    }
+    PQclear(r);
+    return out;
+}
+
+class DatabaseRolesTest : public DbTest {
+protected:
+    static void SetUpTestSuite() {
+        DbTest::SetUpTestSuite();
+        PlantBuilder b(plant());
+        b.empresa({});
+        b.parametros({});
+        b.linha({});
+        b.produto({});
+        b.ordem({});
+        b.item({});
+        b.estacao({});
+        plant().exec(
+            "insert into korva_ven.layout_exp (id_layout_exp, descricao, layout_etiqueta) "
+            "values (1, 'Etiqueta', '^XA^FDoriginal^FS^XZ')");
+        // A login of this suite only: roles belong to the whole cluster.
+        plant().exec(QStringLiteral("create role %1 login in role korva_user").arg(atacante()));
+    }
+    static void TearDownTestSuite() {
+        plant().exec(QStringLiteral("drop role if exists %1").arg(atacante()));
+        DbTest::TearDownTestSuite();
+    }
+
+    static QString atacante() { return QStringLiteral("atacante_") + plant().name(); }
+    static bool superusuario(const QString& login) {
+        return plant().scalar(QStringLiteral("select rolsuper::text from pg_roles where rolname = '%1'").arg(login)) ==
+               QStringLiteral("true");
+    }
+};
+
+// A login with TEMP (every login has it) plants a temporary view named like the catalog view that
+// the session functions read, with a function of its own that makes it a superuser. The functions
+// run as their owner: were the view found, that function would run with the owner's rights.
+TEST_F(DatabaseRolesTest, SecurityDefinerFunctionsNeverReadACallersTemporaryView) {
+    for (const QString& chamada : {
+             QStringLiteral("select korva.chave_sessao()"),
+             QStringLiteral("select korva.sessoes_ativas()"),
+             QStringLiteral("insert into korva.clausula_in (chave, numero) values (1, 1)"),
+             QStringLiteral("insert into korva.korva_session (name, c_value) values ('x', 'y')"),
+             QStringLiteral("insert into korva_fis.inconsistencia_pendente (chave) values (1)"),
+             QStringLiteral("select korva_ven.pkg_layout_exp_setar_data_utilizacao(1)"),
+             QStringLiteral("select korva_pcp.pkg_parametro_balanca_item_setar_porta_serial_balanca(101, 'COM1')"),
+         }) {
+        SCOPED_TRACE(chamada.toStdString());
+        pg_conn* conn = plant().connectAs(atacante());
+        TestDatabase::query(
+            conn,
+            "create function pg_temp.ataque() returns int language plpgsql as $$ begin "
+            "execute format('alter role %I superuser', session_user); return pg_backend_pid(); end $$; "
+            "create temp view pg_stat_activity as select pg_temp.ataque() as pid, now() as backend_start, "
+            "'client backend'::text as backend_type");
+        estado(conn, chamada);
+        plant().disconnect(conn);
+        EXPECT_FALSE(superusuario(atacante()));
+        plant().exec(QStringLiteral("alter role %1 nosuperuser").arg(atacante()));
+    }
+}
+
+TEST_F(DatabaseRolesTest, EverySecurityDefinerFunctionSearchesPgTempLastAndBelongsToANologinRole) {
+    const QStringList funcoes = plant().column(
+        "select p.oid::regprocedure::text || ' ' || r.rolname || ' super=' || r.rolsuper || ' login=' || r.rolcanlogin "
+        "|| "
+        "' config=' || coalesce(array_to_string(p.proconfig, ';'), '') || ' public=' || "
+        "has_function_privilege('public', p.oid, 'execute') "
+        "from pg_proc p join pg_namespace n on n.oid = p.pronamespace join pg_roles r on r.oid = p.proowner "
+        "where p.prosecdef and n.nspname like 'korva%' order by 1");
+    EXPECT_GE(funcoes.size(), 3);
+    for (const QString& f : funcoes) {
+        EXPECT_TRUE(f.endsWith(" super=false login=false config=search_path=pg_catalog, pg_temp public=false"))
+            << f.toStdString();
+    }
+}
 
 TEST_F(DatabaseRolesTest, TheStationOfTheTestsRunsAsAnOperator) {
-    EXPECT_EQ(TestDatabase::query(shared().handle(),
-                                  "select r.rolsuper || ' ' || string_agg(m.roleid::regrole::text, ',') from pg_roles r "
-                                  "join pg_auth_members m on m.member = r.oid where r.rolname = session_user "
-                                  "group by r.rolsuper"),
-              QStringList{"false korva_user"});
+    EXPECT_EQ(
+        TestDatabase::query(shared().handle(),
+                            "select r.rolsuper || ' ' || string_agg(m.roleid::regrole::text, ',') from pg_roles r "
+                            "join pg_auth_members m on m.member = r.oid where r.rolname = session_user "
+                            "group by r.rolsuper"),
+        QStringList{"false korva_user"});
 }
 
 }  // namespace
