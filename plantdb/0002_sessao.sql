@@ -38,7 +38,9 @@ CREATE TABLE IF NOT EXISTS korva.korva_session_linhas (
 );
 CREATE INDEX IF NOT EXISTS korva_session_linhas_sessao ON korva.korva_session_linhas (sessao);
 
-CREATE OR REPLACE VIEW korva.korva_session AS
+-- security_barrier: a caller's own conditions run only on its own rows, so neither a cheap
+-- function nor an error in them can tell anything about another session's rows.
+CREATE OR REPLACE VIEW korva.korva_session WITH (security_barrier) AS
     SELECT name, c_value, n_value
       FROM korva.korva_session_linhas
      WHERE sessao = korva.chave_sessao();
@@ -52,7 +54,7 @@ CREATE TABLE IF NOT EXISTS korva.clausula_in_linhas (
 );
 CREATE INDEX IF NOT EXISTS clausula_in_linhas_sessao_chave ON korva.clausula_in_linhas (sessao, chave);
 
-CREATE OR REPLACE VIEW korva.clausula_in AS
+CREATE OR REPLACE VIEW korva.clausula_in WITH (security_barrier) AS
     SELECT chave, numero, data, caracter
       FROM korva.clausula_in_linhas
      WHERE sessao = korva.chave_sessao();

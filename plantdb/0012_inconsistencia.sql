@@ -11,7 +11,8 @@ CREATE TABLE IF NOT EXISTS korva_fis.inconsistencia_contabilizacao (
     descricao_erro    varchar(4000)
 );
 
-CREATE TABLE IF NOT EXISTS korva_fis.inconsistencia_pendente (
+-- The staged rows are session-private, as KORVA_SESSION's are: a view shows each session its own.
+CREATE TABLE IF NOT EXISTS korva_fis.inconsistencia_pendente_linhas (
     sessao         text NOT NULL DEFAULT korva.chave_sessao(),
     codigo_empresa numeric(10),
     data           date,
@@ -20,3 +21,12 @@ CREATE TABLE IF NOT EXISTS korva_fis.inconsistencia_pendente (
     documento      varchar(60),
     descricao_erro varchar(4000)
 );
+CREATE INDEX IF NOT EXISTS inconsistencia_pendente_linhas_sessao ON korva_fis.inconsistencia_pendente_linhas (sessao);
+
+CREATE OR REPLACE VIEW korva_fis.inconsistencia_pendente WITH (security_barrier) AS
+    SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
+      FROM korva_fis.inconsistencia_pendente_linhas
+     WHERE sessao = korva.chave_sessao();
+
+GRANT SELECT, INSERT, DELETE ON korva_fis.inconsistencia_pendente TO korva_user;
+REVOKE ALL ON korva_fis.inconsistencia_pendente_linhas FROM korva_user;

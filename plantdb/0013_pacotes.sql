@@ -237,17 +237,16 @@ AS $$
     INSERT INTO korva_fis.inconsistencia_contabilizacao (codigo_empresa, data, chave, especie, documento, descricao_erro)
     SELECT codigo_empresa, data, chave, especie, documento, descricao_erro
       FROM korva_fis.inconsistencia_pendente
-     WHERE sessao = korva.chave_sessao()
 $$;
 
 CREATE OR REPLACE FUNCTION korva_fis.pkg_inconsistencia_contabil_zera_inconsistencia() RETURNS void
     LANGUAGE sql
 AS $$
-    DELETE FROM korva_fis.inconsistencia_pendente WHERE sessao = korva.chave_sessao()
+    DELETE FROM korva_fis.inconsistencia_pendente
 $$;
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA korva, korva_pcp, korva_ven, korva_fis, korva_mat, korva_pec
     TO korva_user;
-REVOKE ALL ON korva.korva_session_linhas, korva.clausula_in_linhas FROM korva_user;
+REVOKE ALL ON korva.korva_session_linhas, korva.clausula_in_linhas, korva_fis.inconsistencia_pendente_linhas FROM korva_user;
 GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA korva, korva_pcp, korva_ven, korva_fis, korva_mat, korva_pec
     TO korva_user;

@@ -234,7 +234,7 @@ TEST_F(ErroTest, CtbOnlineAnywhereListsTheInconsistenciesAndCleansUp) {
     EXPECT_EQ(janelas, 1);
     EXPECT_EQ(chamadas(), (QStringList{"grava", "zera"}));
     EXPECT_EQ(linhas(QStringLiteral("korva_fis.inconsistencia_contabilizacao")), 0);
-    EXPECT_EQ(linhas(QStringLiteral("korva_fis.inconsistencia_pendente")), 0);
+    EXPECT_EQ(linhas(QStringLiteral("korva_fis.inconsistencia_pendente_linhas")), 0);
     // The error's own message is not shown, and the last ordinary error stays as it was.
     EXPECT_TRUE(mensagens().empty());
     EXPECT_EQ(erro.Memo1->toPlainText(), QStringLiteral("anterior"));
@@ -266,7 +266,7 @@ TEST_F(ErroTest, LowerCaseCtbOnlineIsAnOrdinaryError) {
     EXPECT_EQ(mensagens()[0].kind, ui::MessageKind::Error);
     EXPECT_EQ(mensagens()[0].text, QStringLiteral("falha ctb_online na integração"));
     EXPECT_TRUE(chamadas().isEmpty());
-    EXPECT_EQ(linhas(QStringLiteral("korva_fis.inconsistencia_pendente")), 1);
+    EXPECT_EQ(linhas(QStringLiteral("korva_fis.inconsistencia_pendente_linhas")), 1);
 }
 
 TEST_F(ErroTest, WhenTheServerCannotWordTheErrorTheRawMessageIsShown) {

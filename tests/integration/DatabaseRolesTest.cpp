@@ -1,5 +1,6 @@
 // The plant database's roles against logins that try more than the station needs: the functions
-// that run with more rights cannot be turned against their owner.
+// that run with more rights cannot be turned against their owner, a session sees nothing of
+// another's rows.
 #include <libpq-fe.h>
 
 #include <gtest/gtest.h>
@@ -92,6 +93,50 @@ TEST_F(DatabaseRolesTest, EverySecurityDefinerFunctionSearchesPgTempLastAndBelon
     for (const QString& f : funcoes) {
         EXPECT_TRUE(f.endsWith(" super=false login=false config=search_path=pg_catalog, pg_temp public=false"))
             << f.toStdString();
+    }
+}
+
+// Another session of the same login asks the session views with a condition of its own: a cheap
+// function that notes every value it is shown, or an error that fires on the value it looks for.
+TEST_F(DatabaseRolesTest, SessionViewsTellNothingOfAnotherSessionsRows) {
+    struct Caso {
+        QString visao;
+        QString coluna;
+        QString guarda;  // the victim's statement
+    };
+    for (const Caso& c : {
+             Caso{"korva.korva_session", "c_value",
+                  "insert into korva.korva_session (name, c_value, n_value) values ('*BDE*PASSWORD', "
+                  "'segredo-da-vitima', 1)"},
+             Caso{"korva.clausula_in", "caracter",
+                  "insert into korva.clausula_in (chave, caracter) values (5, 'segredo-da-vitima')"},
+             Caso{"korva_fis.inconsistencia_pendente", "descricao_erro",
+                  "select korva_fis.pkg_inconsistencia_contabil_registrar(1, null, 7, 'NF', '1', 'segredo-da-vitima')"},
+         }) {
+        SCOPED_TRACE(c.visao.toStdString());
+        pg_conn* vitima = plant().connect();
+        pg_conn* curioso = plant().connect();
+        TestDatabase::query(vitima, c.guarda);
+        TestDatabase::query(curioso,
+                            "create temp table visto (v text); "
+                            "create function pg_temp.anota(text) returns boolean language plpgsql cost 0.0000001 as "
+                            "$$ begin insert into pg_temp.visto values ($1); return true; end $$");
+        EXPECT_EQ(
+            estado(curioso,
+                   QStringLiteral("select count(*) from %1 where pg_temp.anota(%2::text)").arg(c.visao, c.coluna)),
+            QString());
+        EXPECT_EQ(TestDatabase::query(curioso, "select count(*) from pg_temp.visto where v = 'segredo-da-vitima'"),
+                  QStringList{"0"});
+        EXPECT_EQ(estado(curioso, QStringLiteral("select count(*) from %1 where 1 / (case when %2::text = "
+                                                 "'segredo-da-vitima' then 0 else 1 end) = 1")
+                                      .arg(c.visao, c.coluna)),
+                  QString());
+        EXPECT_EQ(TestDatabase::query(curioso, QStringLiteral("select count(*) from %1").arg(c.visao)),
+                  QStringList{"0"});
+        EXPECT_EQ(TestDatabase::query(vitima, QStringLiteral("select count(*) from %1").arg(c.visao)),
+                  QStringList{"1"});
+        plant().disconnect(vitima);
+        plant().disconnect(curioso);
     }
 }
 
