@@ -1,20 +1,35 @@
 -- Session settings, the current company, the server clock and the login name.
 
--- Oracle's SYSDATE: the server's local date and time to the second. The setting
--- korva.deslocamento_relogio (an interval) shifts one session's clock, as a test needs.
-CREATE OR REPLACE FUNCTION korva.sysdate() RETURNS timestamp(0)
-    LANGUAGE sql STABLE
-AS $$
-    SELECT (localtimestamp
-            + coalesce(nullif(current_setting('korva.deslocamento_relogio', true), '')::interval, interval '0'))
-           ::timestamp(0)
-$$;
+-- Offsets of the server clock, for one session (its korva.chave_sessao() key) or for every session
+-- of one login (as korva.usuario() names it), as a test needs. Only the administrator sets them: a
+-- session that could move its own clock could date its records at will.
+CREATE TABLE IF NOT EXISTS korva.deslocamento_relogio (
+    sessao       text UNIQUE,
+    usuario      varchar(30) UNIQUE,
+    deslocamento interval NOT NULL,
+    CHECK ((sessao IS NULL) <> (usuario IS NULL))
+);
+GRANT SELECT ON korva.deslocamento_relogio TO PUBLIC;
 
 -- Oracle's USER: the login of the session (not a role it switched to), in upper case as the
 -- suite's tables store user names.
 CREATE OR REPLACE FUNCTION korva.usuario() RETURNS text
     LANGUAGE sql STABLE
 AS $$ SELECT upper(session_user::text) $$;
+
+-- Oracle's SYSDATE: the server's local date and time to the second, shifted by the session's
+-- offset, else by its login's. The session key is only computed while some offset exists.
+CREATE OR REPLACE FUNCTION korva.sysdate() RETURNS timestamp(0)
+    LANGUAGE sql STABLE
+AS $$
+    SELECT (localtimestamp
+            + coalesce((SELECT d.deslocamento FROM korva.deslocamento_relogio d
+                         WHERE d.sessao = korva.chave_sessao() OR d.usuario = korva.usuario()
+                         ORDER BY d.sessao IS NULL
+                         LIMIT 1),
+                       interval '0'))
+           ::timestamp(0)
+$$;
 
 -- KORVA.SET_NLS_PARAMETERS: dates read and written day first, as the plant's clients use them.
 CREATE OR REPLACE FUNCTION korva.set_nls_parameters() RETURNS void

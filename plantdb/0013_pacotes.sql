@@ -247,6 +247,8 @@ $$;
 
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA korva, korva_pcp, korva_ven, korva_fis, korva_mat, korva_pec
     TO korva_user;
+-- Only the administrator moves the clock.
+REVOKE INSERT, UPDATE, DELETE ON korva.deslocamento_relogio FROM korva_user;
 REVOKE ALL ON korva.korva_session_linhas, korva.clausula_in_linhas, korva_fis.inconsistencia_pendente_linhas FROM korva_user;
 GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA korva, korva_pcp, korva_ven, korva_fis, korva_mat, korva_pec
     TO korva_user;

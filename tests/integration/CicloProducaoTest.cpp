@@ -77,14 +77,12 @@ protected:
         relogio(QString());
     }
 
-    /// Moves the server's clock of the shared connection to that time of today.
+    /// Moves the server's clock of the station's login to that time of today.
     static void relogio(const QString& hora) {
-        db::Query q;
-        q.setSql(hora.isEmpty() ? QStringLiteral("select set_config('korva.deslocamento_relogio', '', false)")
-                                : QStringLiteral("select set_config('korva.deslocamento_relogio', "
-                                                 "((current_date + :hora::time) - localtimestamp)::text, false)"));
-        if (!hora.isEmpty()) q.paramByName("hora").setText(hora);
-        q.execSql();
+        if (hora.isEmpty())
+            plant().deslocarRelogio(QString());
+        else
+            plant().relogioAs(hora);
     }
 
     static void ordem(double id, const QString& data, int prioridade, double produto = 100, double item = 0,

@@ -196,13 +196,14 @@ TEST_F(DataModuleTest, DBSyncLanguageDefaultsToPortuguese) {
     EXPECT_EQ(one("select 1 as um"), QStringLiteral("1"));
 }
 
-TEST_F(DataModuleTest, ServerClockFollowsTheSessionsOffset) {
+TEST_F(DataModuleTest, ServerClockFollowsTheLoginsOffset) {
     dm().Database1.adoptHandle(plant().connect());
     const QDateTime now = QDateTime::currentDateTime();
     EXPECT_LE(qAbs(DataHoraServidor().secsTo(now)), 5);
-    one("select set_config('korva.deslocamento_relogio', '3 hours 1 minute', false) as s");
+    plant().deslocarRelogio(QStringLiteral("3 hours 1 minute"));
     EXPECT_NEAR(DataHoraServidor().secsTo(now), -(3 * 3600 + 60), 5);
     EXPECT_EQ(DataHoraServidor().time().msec(), 0);
+    plant().deslocarRelogio(QString());
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The plant database's roles against logins that try more than the station needs: the functions
 // that run with more rights cannot be turned against their owner, a session sees nothing of
-// another's rows.
+// another's rows and cannot move its clock.
 #include <libpq-fe.h>
 
 #include <gtest/gtest.h>
@@ -9,6 +9,8 @@
 #include "PlantBuilder.h"
 
 namespace {
+
+constexpr const char* kNegado = "42501";  // insufficient_privilege
 
 /// The SQLSTATE of the statement's failure, empty when it succeeded.
 QString estado(pg_conn* conn, const QString& sql) {
@@ -94,6 +96,39 @@ TEST_F(DatabaseRolesTest, EverySecurityDefinerFunctionSearchesPgTempLastAndBelon
         EXPECT_TRUE(f.endsWith(" super=false login=false config=search_path=pg_catalog, pg_temp public=false"))
             << f.toStdString();
     }
+}
+
+TEST_F(DatabaseRolesTest, OnlyAnAdministratorMovesTheServerClock) {
+    pg_conn* a = plant().connect();
+    pg_conn* b = plant().connect();
+    const auto atraso = [](pg_conn* c) {
+        return TestDatabase::query(c, "select round(extract(epoch from localtimestamp - korva.sysdate()) / 86400)")
+            .first();
+    };
+    // A session's own setting moves nothing.
+    TestDatabase::query(a, "set korva.deslocamento_relogio = '-400 days'");
+    EXPECT_EQ(atraso(a), QStringLiteral("0"));
+    EXPECT_EQ(
+        estado(a, "insert into korva.deslocamento_relogio (usuario, deslocamento) values ('OPERADOR', '-400 days')"),
+        QString::fromLatin1(kNegado));
+    EXPECT_EQ(estado(a, "update korva.deslocamento_relogio set deslocamento = '-400 days'"),
+              QString::fromLatin1(kNegado));
+
+    // The administrator moves one login's clock, or one session's.
+    plant().deslocarRelogio(QStringLiteral("-400 days"));
+    EXPECT_EQ(atraso(a), QStringLiteral("400"));
+    EXPECT_EQ(atraso(b), QStringLiteral("400"));
+    EXPECT_EQ(plant().scalar("select round(extract(epoch from localtimestamp - korva.sysdate()) / 86400)").toString(),
+              QStringLiteral("0"));
+    const QString chave = TestDatabase::query(b, "select korva.chave_sessao()").first();
+    plant().exec(QStringLiteral("insert into korva.deslocamento_relogio (sessao, deslocamento) values ('%1', '2 days')")
+                     .arg(chave));
+    EXPECT_EQ(atraso(a), QStringLiteral("400"));
+    EXPECT_EQ(atraso(b), QStringLiteral("-2"));
+    plant().deslocarRelogio(QString());
+    plant().exec("delete from korva.deslocamento_relogio");
+    EXPECT_EQ(atraso(a), QStringLiteral("0"));
+    EXPECT_EQ(atraso(b), QStringLiteral("0"));
 }
 
 // Another session of the same login asks the session views with a condition of its own: a cheap

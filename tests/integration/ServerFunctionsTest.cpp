@@ -119,16 +119,15 @@ TEST_F(ServerFunctionsTest, VisualizaOpTurno) {
     for (const Case& c : {Case{"10:00", 3001, "<null>"}, Case{"10:00", 3002, "1"}, Case{"14:00", 3002, "0"},
                           Case{"05:59", 3002, "0"}, Case{"23:30", 3003, "1"}, Case{"03:00", 3003, "1"},
                           Case{"12:00", 3003, "0"}}) {
+        plant().relogioAs(c.hora);
         PGconn* conn = plant().connect();
-        TestDatabase::query(conn, QStringLiteral("select set_config('korva.deslocamento_relogio', "
-                                                 "((current_date + time '%1') - localtimestamp)::text, false)")
-                                      .arg(c.hora));
         const QStringList r = TestDatabase::query(
             conn, QStringLiteral("select coalesce(korva_pcp.pkg_linha_producao_visualizaopturno(%1, 1, 'I')::text, '<null>')")
                       .arg(c.ordem));
         EXPECT_EQ(r.first(), c.visivel) << c.hora.toStdString() << " " << c.ordem;
         plant().disconnect(conn);
     }
+    plant().deslocarRelogio(QString());
     // Another line does not see the order.
     EXPECT_EQ(one("select korva_pcp.pkg_linha_producao_visualizaopturno(3002, 99, 'I')"), "<null>");
 }

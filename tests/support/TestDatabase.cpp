@@ -134,6 +134,19 @@ QVariant TestDatabase::scalar(const QString& sql) {
 
 QStringList TestDatabase::column(const QString& sql) { return query(m_own, sql); }
 
+void TestDatabase::deslocarRelogio(const QString& intervalo) {
+    exec(QStringLiteral("delete from korva.deslocamento_relogio where usuario = %1").arg(literal(operatorUser())));
+    if (intervalo.isEmpty()) return;
+    exec(QStringLiteral("insert into korva.deslocamento_relogio (usuario, deslocamento) values (%1, %2::interval)")
+             .arg(literal(operatorUser()), literal(intervalo)));
+}
+
+void TestDatabase::relogioAs(const QString& hora) {
+    deslocarRelogio(
+        scalar(QStringLiteral("select ((current_date + %1::time) - localtimestamp)::text").arg(literal(hora)))
+            .toString());
+}
+
 QStringList TestDatabase::query(pg_conn* conn, const QString& sql) {
     PGresult* r = PQexec(conn, sql.toUtf8().constData());
     const ExecStatusType status = PQresultStatus(r);

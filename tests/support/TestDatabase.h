@@ -45,6 +45,12 @@ public:
     QVariant scalar(const QString& sql);
     QStringList column(const QString& sql);
 
+    /// Shifts the server clock (korva.sysdate()) of every session of the operator by the
+    /// interval ('3 hours', '-1 day'); an empty interval puts it back. Only an administrator may.
+    void deslocarRelogio(const QString& intervalo);
+    /// Moves the operator's server clock to that time ('12:00') of today.
+    void relogioAs(const QString& hora);
+
     /// Runs SQL on the given connection; throws on failure; returns the first column of the rows.
     static QStringList query(pg_conn* conn, const QString& sql);
 

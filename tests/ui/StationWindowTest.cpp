@@ -66,10 +66,7 @@ protected:
         janela.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         qunsetenv("ClientName");
-        plant().exec("select set_config('korva.deslocamento_relogio', '', false)");
-        db::Query q;
-        q.setSql("select set_config('korva.deslocamento_relogio', '', false)");
-        q.execSql();
+        plant().deslocarRelogio(QString());
     }
 
     Ui::TF_ProducaoAutomatizada& ui() { return janela->componentes(); }
@@ -287,12 +284,7 @@ protected:
     void SetUp() override { MessageRecorder::instance().clear(); }
     void TearDown() override { deslocarRelogio(QString()); }
 
-    static void deslocarRelogio(const QString& intervalo) {
-        db::Query q;
-        q.setSql("select set_config('korva.deslocamento_relogio', :i, false)");
-        q.paramByName("i").setText(intervalo);
-        q.execSql();
-    }
+    static void deslocarRelogio(const QString& intervalo) { plant().deslocarRelogio(intervalo); }
 };
 
 TEST_F(StationOpenTest, ModalOpenChecksTheServerClock) {
