@@ -28,7 +28,8 @@ $$;
 ALTER FUNCTION korva.chave_sessao() OWNER TO korva_sessao;
 ALTER FUNCTION korva.sessoes_ativas() OWNER TO korva_sessao;
 REVOKE ALL ON FUNCTION korva.chave_sessao(), korva.sessoes_ativas() FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION korva.chave_sessao() TO korva_user;
+-- korva_estacao's functions read the server clock, which looks up the session's clock offset.
+GRANT EXECUTE ON FUNCTION korva.chave_sessao() TO korva_user, korva_admin, korva_estacao;
 
 CREATE TABLE IF NOT EXISTS korva.korva_session_linhas (
     sessao  text NOT NULL DEFAULT korva.chave_sessao(),
@@ -79,8 +80,8 @@ DROP TRIGGER IF EXISTS purgar_sessoes ON korva.clausula_in_linhas;
 CREATE TRIGGER purgar_sessoes BEFORE INSERT ON korva.clausula_in_linhas
     FOR EACH STATEMENT EXECUTE FUNCTION korva.purgar_sessoes_encerradas();
 
-GRANT SELECT, INSERT, UPDATE, DELETE ON korva.korva_session, korva.clausula_in TO korva_user;
+GRANT SELECT, INSERT, UPDATE, DELETE ON korva.korva_session, korva.clausula_in TO korva_user, korva_admin;
 
 -- Only through the views: a session never reads another one's rows. The purge deletes by key.
-REVOKE ALL ON korva.korva_session_linhas, korva.clausula_in_linhas FROM korva_user;
+REVOKE ALL ON korva.korva_session_linhas, korva.clausula_in_linhas FROM korva_user, korva_admin;
 GRANT SELECT (sessao), DELETE ON korva.korva_session_linhas, korva.clausula_in_linhas TO korva_sessao;

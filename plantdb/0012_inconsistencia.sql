@@ -28,5 +28,5 @@ CREATE OR REPLACE VIEW korva_fis.inconsistencia_pendente WITH (security_barrier)
       FROM korva_fis.inconsistencia_pendente_linhas
      WHERE sessao = korva.chave_sessao();
 
-GRANT SELECT, INSERT, DELETE ON korva_fis.inconsistencia_pendente TO korva_user;
-REVOKE ALL ON korva_fis.inconsistencia_pendente_linhas FROM korva_user;
+GRANT SELECT, INSERT, DELETE ON korva_fis.inconsistencia_pendente TO korva_user, korva_admin;
+REVOKE ALL ON korva_fis.inconsistencia_pendente_linhas FROM korva_user, korva_admin;

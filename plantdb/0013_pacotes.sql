@@ -210,14 +210,21 @@ END
 $$;
 
 -- KORVA_PCP.PKG_PARAMETRO_BALANCA_ITEM.SETAR_PORTA_SERIAL_BALANCA: stores the port on which a
--- scale was found.
+-- scale was found. The operator may not change scale settings, so the store runs as korva_estacao,
+-- which may change only this column.
 CREATE OR REPLACE FUNCTION korva_pcp.pkg_parametro_balanca_item_setar_porta_serial_balanca(
     p_id_parametro_balanca_item numeric, p_porta text) RETURNS void
-    LANGUAGE sql
+    LANGUAGE sql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$
     UPDATE korva_pcp.parametro_balanca_item SET porta = p_porta
      WHERE id_parametro_balanca_item = p_id_parametro_balanca_item
 $$;
+
+GRANT SELECT (id_parametro_balanca_item), UPDATE (porta) ON korva_pcp.parametro_balanca_item TO korva_estacao;
+ALTER FUNCTION korva_pcp.pkg_parametro_balanca_item_setar_porta_serial_balanca(numeric, text) OWNER TO korva_estacao;
+REVOKE ALL ON FUNCTION korva_pcp.pkg_parametro_balanca_item_setar_porta_serial_balanca(numeric, text) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION korva_pcp.pkg_parametro_balanca_item_setar_porta_serial_balanca(numeric, text)
+    TO korva_user, korva_admin;
 
 -- KORVA_FIS.PKG_INCONSISTENCIA_CONTABIL: the accounting integration stages the inconsistencies of
 -- an operation for its session (REGISTRAR); GRAVA_INCONSISTENCIA records the session's staged rows
@@ -245,10 +252,19 @@ AS $$
     DELETE FROM korva_fis.inconsistencia_pendente
 $$;
 
-GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA korva, korva_pcp, korva_ven, korva_fis, korva_mat, korva_pec
-    TO korva_user;
--- Only the administrator moves the clock.
-REVOKE INSERT, UPDATE, DELETE ON korva.deslocamento_relogio FROM korva_user;
-REVOKE ALL ON korva.korva_session_linhas, korva.clausula_in_linhas, korva_fis.inconsistencia_pendente_linhas FROM korva_user;
-GRANT USAGE, SELECT, UPDATE ON ALL SEQUENCES IN SCHEMA korva, korva_pcp, korva_ven, korva_fis, korva_mat, korva_pec
-    TO korva_user;
+-- What the operator writes: the station's and the label job's records of the production run. Every
+-- other table is read-only for it (settings, layouts, lines and scales are korva_admin's), and it
+-- draws sequence numbers without being able to reset them.
+GRANT INSERT ON korva_pcp.producao_automatica TO korva_user;
+-- Boxes: the station inserts them; the label job deletes a box whose label was not printed (the
+-- trigger logs it) and restores the box a reprocessing replaced.
+GRANT INSERT, DELETE, UPDATE (reprocessamento, cancelado) ON korva_pcp.lote_entrada TO korva_user;
+GRANT INSERT ON korva_pcp.lote_entrada_cancelado TO korva_user;
+GRANT DELETE ON korva_pcp.conta_corrente_lote TO korva_user;
+GRANT UPDATE (id_lote_entrada) ON korva_pcp.item_prateleira TO korva_user;
+-- The station closes an order item whose planned quantity was reached.
+GRANT UPDATE (situacao) ON korva_pcp.item_tabela_pcp TO korva_user;
+-- The error dialog records the session's accounting inconsistencies and clears them.
+GRANT INSERT, DELETE ON korva_fis.inconsistencia_contabilizacao TO korva_user;
+GRANT USAGE ON SEQUENCE korva_pcp.sq_producao_automatica, korva_pcp.sq_numero_caixa, korva_pcp.sq_lote_entrada,
+    korva_pcp.sq_lote_entrada_lote_abate, korva_pcp.sq_lote_separacao TO korva_user;

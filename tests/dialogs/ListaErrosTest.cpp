@@ -157,10 +157,10 @@ TEST_F(ListErrorLogoTest, CompanyLogoComesFromTheDatabaseOncePerWindow) {
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(logoDeTeste().save(&buffer, "PNG"));
 
+    // Company data is the administrator's: the fixture writes it.
+    plant().exec(QStringLiteral("update korva_fis.empresa set logotipo = '\\x%1'::bytea where codigo_empresa = 1")
+                     .arg(QString::fromLatin1(png.toHex())));
     db::Query q;
-    q.setSql(QStringLiteral("update korva_fis.empresa set logotipo = :logo where codigo_empresa = 1"));
-    q.paramByName(QStringLiteral("logo")).setBytes(png);
-    q.execSql();
     q.setSql(QStringLiteral("select korva.pkg_korva_set_empresa(1)"));
     q.execSql();
 
@@ -169,8 +169,7 @@ TEST_F(ListErrorLogoTest, CompanyLogoComesFromTheDatabaseOncePerWindow) {
     EXPECT_EQ(lista.ppRListError.header().logo.size(), QSize(120, 60));
 
     // The window keeps what it read: a later change of the logo is not read again.
-    q.setSql(QStringLiteral("update korva_fis.empresa set logotipo = null where codigo_empresa = 1"));
-    q.execSql();
+    plant().exec(QStringLiteral("update korva_fis.empresa set logotipo = null where codigo_empresa = 1"));
     lista.ppRListError.generate();
     EXPECT_EQ(lista.ppRListError.header().logo.size(), QSize(120, 60));
 

@@ -229,7 +229,7 @@ TEST_F(LinhasTest, StoppingTheHostReleasesAThreadHeldUpInAStatement) {
     Programa* station = host(3, false, env);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
     // Another session holds the products: the box's order lookup waits for them.
-    pg_conn* bloqueio = plant->connect();
+    pg_conn* bloqueio = plant->connectAdmin();
     TestDatabase::query(bloqueio, "begin; lock table korva_ven.produto in access exclusive mode");
     Programa sim(simulador(), {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta),
                                "--resposta-ms", "500", "--linha", "100 0001010101030000001R1012%18500g"});

@@ -1,6 +1,6 @@
-// The plant database's roles against logins that try more than the station needs: the functions
-// that run with more rights cannot be turned against their owner, a session sees nothing of
-// another's rows and cannot move its clock.
+// The plant database's roles against logins that try more than the station needs: the operator
+// keeps the station's writes and nothing else, the functions that run with more rights cannot be
+// turned against their owner, a session sees nothing of another's rows and cannot move its clock.
 #include <libpq-fe.h>
 
 #include <gtest/gtest.h>
@@ -40,15 +40,17 @@ protected:
         plant().exec(
             "insert into korva_ven.layout_exp (id_layout_exp, descricao, layout_etiqueta) "
             "values (1, 'Etiqueta', '^XA^FDoriginal^FS^XZ')");
-        // A login of this suite only: roles belong to the whole cluster.
-        plant().exec(QStringLiteral("create role %1 login in role korva_user").arg(atacante()));
+        // Logins of this suite only: roles belong to the whole cluster.
+        plant().exec(QStringLiteral("create role %1 login in role korva_user; create role %2 login in role korva_admin")
+                         .arg(atacante(), administrador()));
     }
     static void TearDownTestSuite() {
-        plant().exec(QStringLiteral("drop role if exists %1").arg(atacante()));
+        plant().exec(QStringLiteral("drop role if exists %1; drop role if exists %2").arg(atacante(), administrador()));
         DbTest::TearDownTestSuite();
     }
 
     static QString atacante() { return QStringLiteral("atacante_") + plant().name(); }
+    static QString administrador() { return QStringLiteral("administrador_") + plant().name(); }
     static bool superusuario(const QString& login) {
         return plant().scalar(QStringLiteral("select rolsuper::text from pg_roles where rolname = '%1'").arg(login)) ==
                QStringLiteral("true");
@@ -91,11 +93,104 @@ TEST_F(DatabaseRolesTest, EverySecurityDefinerFunctionSearchesPgTempLastAndBelon
         "has_function_privilege('public', p.oid, 'execute') "
         "from pg_proc p join pg_namespace n on n.oid = p.pronamespace join pg_roles r on r.oid = p.proowner "
         "where p.prosecdef and n.nspname like 'korva%' order by 1");
-    EXPECT_GE(funcoes.size(), 3);
+    EXPECT_GE(funcoes.size(), 5);
     for (const QString& f : funcoes) {
         EXPECT_TRUE(f.endsWith(" super=false login=false config=search_path=pg_catalog, pg_temp public=false"))
             << f.toStdString();
     }
+}
+
+TEST_F(DatabaseRolesTest, OnlyTheAdministratorChangesSettingsLayoutsLinesScalesAndWording) {
+    struct Caso {
+        QString sql;
+        bool administrador;  // the administrator may
+    };
+    pg_conn* operador = plant().connect();
+    pg_conn* admin = plant().connectAs(administrador());
+    for (const Caso& c : {
+             Caso{"update korva_ven.layout_exp set layout_etiqueta = '^XA^FDfalso^FS^XZ'", true},
+             Caso{"insert into korva_ven.layout_exp (id_layout_exp, descricao) values (99, 'Outra')", true},
+             Caso{"update korva_ven.layout_exp set data_utilizacao = localtimestamp - interval '400 days'", true},
+             Caso{"update korva_pcp.parametro_balanca set porta_impressora_1 = '10.0.0.9:9100'", true},
+             Caso{"update korva_pcp.parametro_balanca_item set porta = '/dev/ttyS9'", true},
+             Caso{"update korva_pcp.linha_producao set ativa = 0", true},
+             Caso{"update korva_pcp.parametros set hora_inicio_dia = '00:00'", true},
+             Caso{"insert into korva.config_korva (utiliza_rendimento) values (1)", true},
+             Caso{"insert into korva.mensagem_restricao values ('lote_entrada_pkey', 'Tudo certo.')", true},
+             Caso{"insert into korva.usuario_empresa values ('OUTRO', 1)", true},
+             Caso{"insert into korva_pcp.usuario_linha_producao values ('OUTRO', 1)", true},
+             Caso{"update korva_pcp.item_tabela_pcp set quantidade_produzir = 1", true},
+             Caso{"update korva_ven.produto set peso_liquido = 1", true},
+             Caso{"update korva_pcp.lote_entrada set peso = 0", true},
+             Caso{"update korva_pcp.producao_automatica set mensagem_erro = ''", true},
+             Caso{"delete from korva_pcp.producao_automatica", true},
+             Caso{"insert into korva.deslocamento_relogio (usuario, deslocamento) values ('OPERADOR', '-400 days')",
+                  true},
+             Caso{"select setval('korva_pcp.sq_numero_caixa', 1)", true},
+             Caso{"select setval('korva_pcp.sq_lote_entrada', 1)", true},
+             Caso{"select setval('korva_pcp.sq_producao_automatica', 1)", true},
+             Caso{"select * from korva.korva_session_linhas", false},
+             Caso{"select * from korva.clausula_in_linhas", false},
+             Caso{"select * from korva_fis.inconsistencia_pendente_linhas", false},
+         }) {
+        SCOPED_TRACE(c.sql.toStdString());
+        EXPECT_EQ(estado(operador, "begin; " + c.sql), QString::fromLatin1(kNegado));
+        TestDatabase::query(operador, "rollback");
+        EXPECT_EQ(estado(admin, "begin; " + c.sql), c.administrador ? QString() : QString::fromLatin1(kNegado));
+        TestDatabase::query(admin, "rollback");
+    }
+}
+
+TEST_F(DatabaseRolesTest, TheOperatorKeepsTheWritesOfTheStationAndTheLabelJob) {
+    pg_conn* operador = plant().connect();
+    for (const QString& sql : {
+             QStringLiteral("select nextval('korva_pcp.sq_producao_automatica')"),
+             QStringLiteral("select nextval('korva_pcp.sq_numero_caixa')"),
+             QStringLiteral("select nextval('korva_pcp.sq_lote_entrada')"),
+             QStringLiteral("select nextval('korva_pcp.sq_lote_entrada_lote_abate')"),
+             QStringLiteral("select nextval('korva_pcp.sq_lote_separacao')"),
+             QStringLiteral(
+                 "insert into korva_pcp.producao_automatica (id_producao_automatica, mensagem_erro, usuario_criacao) "
+                 "values (1, 'Gerado Lote Entrada', korva.usuario())"),
+             QStringLiteral("insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto) "
+                            "values (1, '00000001', 100)"),
+             QStringLiteral(
+                 "update korva_pcp.lote_entrada set reprocessamento = 0, cancelado = 0 where id_lote_entrada = 1 "
+                 "returning id_lote_entrada"),
+             QStringLiteral("update korva_pcp.item_prateleira set id_lote_entrada = null where id_lote_entrada = 1"),
+             QStringLiteral("delete from korva_pcp.conta_corrente_lote where id_lote_entrada = 1"),
+             QStringLiteral(
+                 "with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true)) "
+                 "delete from korva_pcp.lote_entrada where id_lote_entrada = 1 and exists (select 1 from v)"),
+             QStringLiteral("update korva_pcp.item_tabela_pcp set situacao = 'C' where id_item_tabela_pcp = 10000"),
+             QStringLiteral("select korva_ven.pkg_layout_exp_setar_data_utilizacao(1)"),
+             QStringLiteral(
+                 "select korva_pcp.pkg_parametro_balanca_item_setar_porta_serial_balanca(101, '/dev/ttyUSB3')"),
+             QStringLiteral("insert into korva.clausula_in (chave, numero) values (9, 1000)"),
+             QStringLiteral("delete from korva.clausula_in where chave = 9"),
+             QStringLiteral(
+                 "insert into korva.korva_session (name, c_value, n_value) values ('*BDE*LANGUAGE', '1', 1)"),
+             QStringLiteral("delete from korva.korva_session where name like '*BDE*%'"),
+             QStringLiteral("select korva_fis.pkg_inconsistencia_contabil_registrar(1, null, 7, 'NF', '1', 'Falha')"),
+             QStringLiteral("select korva_fis.pkg_inconsistencia_contabil_grava_inconsistencia()"),
+             QStringLiteral("select korva_fis.pkg_inconsistencia_contabil_zera_inconsistencia()"),
+             QStringLiteral("delete from korva_fis.inconsistencia_contabilizacao"),
+         }) {
+        EXPECT_EQ(estado(operador, sql), QString()) << sql.toStdString() << ": " << PQerrorMessage(operador);
+    }
+    // The two functions change only what they stand for.
+    EXPECT_EQ(
+        plant().column("select layout_etiqueta || ' ' || (abs(extract(epoch from data_utilizacao - localtimestamp)) "
+                       "< 60) from korva_ven.layout_exp where id_layout_exp = 1"),
+        QStringList{"^XA^FDoriginal^FS^XZ true"});
+    EXPECT_EQ(
+        plant().column("select porta from korva_pcp.parametro_balanca_item where id_parametro_balanca_item = 101"),
+        QStringList{"/dev/ttyUSB3"});
+    EXPECT_EQ(plant().column("select situacao from korva_pcp.item_tabela_pcp where id_item_tabela_pcp = 10000"),
+              QStringList{"C"});
+    EXPECT_EQ(
+        plant().column("select (motivo is null)::text from korva_pcp.lote_entrada_cancelado where id_lote_entrada = 1"),
+        QStringList{"true"});
 }
 
 TEST_F(DatabaseRolesTest, OnlyAnAdministratorMovesTheServerClock) {

@@ -103,13 +103,14 @@ TEST_F(LookupsTest, LogotipoEmpresa) {
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     red.save(&buffer, "PNG");
-    db::Query q;
-    q.setSql("update korva_fis.empresa set logotipo = :logo where codigo_empresa = 1");
-    q.paramByName("logo").setBytes(png);
-    q.execSql();
-    q.setSql("update korva_fis.empresa set logotipo = :logo where codigo_empresa = 2");
-    q.paramByName("logo").setBytes("isto não é uma imagem");
-    q.execSql();
+    // Company data is the administrator's: the fixture writes it.
+    const auto logotipo = [](int empresa, const QByteArray& bytes) {
+        plant().exec(QStringLiteral("update korva_fis.empresa set logotipo = '\\x%1'::bytea where codigo_empresa = %2")
+                         .arg(QString::fromLatin1(bytes.toHex()))
+                         .arg(empresa));
+    };
+    logotipo(1, png);
+    logotipo(2, "isto não é uma imagem");
 
     setCompany(1);
     const QImage logo = LogotipoEmpresa();

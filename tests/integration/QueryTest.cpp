@@ -62,7 +62,9 @@ TEST_F(QueryTest, NullsOfEveryKind) {
 }
 
 TEST_F(QueryTest, ValuesThatLookLikeSqlStayValues) {
-    plant().exec("create table korva.teste_texto (id int primary key, texto varchar(200))");
+    plant().exec(
+        "create table korva.teste_texto (id int primary key, texto varchar(200));"
+        "grant insert on korva.teste_texto to korva_user");
     const QStringList values{QStringLiteral("O'Brien"), QStringLiteral("'; drop table korva.teste_texto; --"),
                              QStringLiteral(":id"), QStringLiteral("$1"), QStringLiteral("a\\b\"c")};
     db::Query insert;
@@ -151,7 +153,7 @@ TEST_F(QueryTest, DatabaseNameMatchedWithoutCase) {
 }
 
 TEST_F(QueryTest, EveryStatementIsCommitted) {
-    plant().exec("create table korva.teste_commit (id int)");
+    plant().exec("create table korva.teste_commit (id int); grant insert on korva.teste_commit to korva_user");
     db::Query q;
     q.setSql("insert into korva.teste_commit values (1)");
     q.execSql();
@@ -160,7 +162,8 @@ TEST_F(QueryTest, EveryStatementIsCommitted) {
 }
 
 TEST_F(QueryTest, ThreadsShareTheConnectionSafely) {
-    plant().exec("create table korva.teste_threads (thread int, n int)");
+    plant().exec(
+        "create table korva.teste_threads (thread int, n int); grant insert on korva.teste_threads to korva_user");
     constexpr int kThreads = 8;
     constexpr int kRounds = 150;
     std::atomic<int> wrong{0};

@@ -66,7 +66,7 @@ TEST_F(ServerFunctionsTest, MensagemErro) {
 
 TEST_F(ServerFunctionsTest, MensagemErroOfRealViolations) {
     plant().exec("create table korva.teste_real (id int primary key)");
-    plant().exec("insert into korva.teste_real values (1)");
+    plant().exec("insert into korva.teste_real values (1); grant insert on korva.teste_real to korva_user");
     PGconn* conn = plant().connect();
     PGresult* r = PQexec(conn, "insert into korva.teste_real values (1)");
     const QByteArray primary = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
