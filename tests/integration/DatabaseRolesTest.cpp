@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include "DbTest.h"
 #include "PlantBuilder.h"
 
@@ -45,7 +47,21 @@ protected:
                          .arg(atacante(), administrador()));
     }
     static void TearDownTestSuite() {
-        plant().exec(QStringLiteral("drop role if exists %1; drop role if exists %2").arg(atacante(), administrador()));
+        // Their sessions end (and drop their temporary objects) a moment after they are closed.
+        const QString sql =
+            QStringLiteral("drop role if exists %1; drop role if exists %2").arg(atacante(), administrador());
+        for (int i = 0;; ++i) {
+            try {
+                plant().exec(sql);
+                break;
+            } catch (const std::exception& e) {
+                if (i == 100) {
+                    ADD_FAILURE() << e.what();
+                    break;
+                }
+                QThread::msleep(50);
+            }
+        }
         DbTest::TearDownTestSuite();
     }
 
@@ -79,6 +95,7 @@ TEST_F(DatabaseRolesTest, SecurityDefinerFunctionsNeverReadACallersTemporaryView
             "create temp view pg_stat_activity as select pg_temp.ataque() as pid, now() as backend_start, "
             "'client backend'::text as backend_type");
         estado(conn, chamada);
+        estado(conn, "discard temp");
         plant().disconnect(conn);
         EXPECT_FALSE(superusuario(atacante()));
         plant().exec(QStringLiteral("alter role %1 nosuperuser").arg(atacante()));
