@@ -157,7 +157,13 @@ TEST_F(AsuanTest, SetUpFailuresAreRecordedOnTheSelectedLine) {
         Programa* clp = controlador({});
         plant->exec(c.sql);
         Programa* station = host(4);
-        QThread::msleep(4000);
+        // Until the records are written (a loaded machine takes its time), and a moment more for
+        // any record that should not come.
+        QElapsedTimer t;
+        t.start();
+        while (registros().size() < c.registros.size() && t.elapsed() < 30000) QThread::msleep(100);
+        if (c.pronto) clp->esperarLinha("PRONTO 1", 10000);
+        QThread::msleep(1000);
         ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
         EXPECT_EQ(registros(), c.registros) << station->saida().toStdString();
         clp->lerSaida(500);
