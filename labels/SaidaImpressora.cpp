@@ -108,6 +108,26 @@ bool naPastaEtiquetas(int dir) {
     return aberto.startsWith(pasta);
 }
 
+/// Writes all of the data with `escrita` (write or send on a non-blocking descriptor). A printer
+/// that takes nothing for the whole wait is stuck; a stop ends the wait.
+template <typename Escrita>
+bool escreverTudo(int fd, const QByteArray& dados, const TPedidoParada& parar, Escrita escrita) {
+    qsizetype feito = 0;
+    while (feito < dados.size()) {
+        const ssize_t n = escrita(fd, dados.constData() + feito, size_t(dados.size() - feito));
+        if (n > 0) {
+            feito += n;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (esperarPronto(fd, POLLOUT, QDeadlineTimer(kEsperaImpressoraMs), parar) <= 0) return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 /// Holds SIGPIPE back on this thread while it writes: a FIFO whose reader has gone answers EPIPE
 /// instead of ending the process. A SIGPIPE the writing raised is taken away before unblocking.
 class SemSigpipe {
@@ -164,21 +184,7 @@ public:
 
     bool escrever(const QByteArray& dados) override {
         const SemSigpipe semSigpipe;
-        qsizetype feito = 0;
-        while (feito < dados.size()) {
-            const ssize_t n = ::write(m_fd, dados.constData() + feito, size_t(dados.size() - feito));
-            if (n > 0) {
-                feito += n;
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                // A printer that takes nothing for the whole wait is stuck.
-                if (esperarPronto(m_fd, POLLOUT, QDeadlineTimer(kEsperaImpressoraMs), m_parar) <= 0) return false;
-            } else {
-                return false;
-            }
-        }
-        return true;
+        return escreverTudo(m_fd, dados, m_parar, ::write);
     }
 
     bool fechar() override { return ::close(std::exchange(m_fd, -1)) == 0; }
@@ -242,19 +248,8 @@ public:
     }
 
     bool escrever(const QByteArray& dados) override {
-        qsizetype feito = 0;
-        while (feito < dados.size()) {
-            const ssize_t n = ::send(m_fd, dados.constData() + feito, size_t(dados.size() - feito), MSG_NOSIGNAL);
-            if (n > 0) {
-                feito += n;
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (esperarPronto(m_fd, POLLOUT, QDeadlineTimer(kEsperaImpressoraMs), m_parar) <= 0) return false;
-            } else {
-                return false;
-            }
-        }
+        const auto enviar = [](int fd, const char* p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); };
+        if (!escreverTudo(m_fd, dados, m_parar, enviar)) return false;
         // Only the printer's side of the connection tells whether it took the data: it ends its
         // side once it has read everything, while a printer that dropped the connection resets it.
         if (::shutdown(m_fd, SHUT_WR) != 0) return false;
