@@ -67,7 +67,8 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     ui->cxGrid1->setModel(&m_grade);
     ui->cxGrid1->verticalHeader()->setVisible(false);
     ui->cxGrid1->horizontalHeader()->setMinimumSectionSize(20);
-    ui->cxGrid1->horizontalHeader()->setStretchLastSection(true);
+    // "Mensagem" gets the width the other columns leave, set with them (see ajustarColunas).
+    ui->cxGrid1->horizontalHeader()->setStretchLastSection(false);
     ui->cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->cxGrid1->viewport()->installEventFilter(this);
 
@@ -125,10 +126,37 @@ void TF_ProducaoAutomatizada::ajustarColunas() {
     const int disponivel = ui->cxGrid1->viewport()->width();
     if (disponivel <= 0) return;
     const double escala = fixas + kMinimoMensagem > disponivel ? double(disponivel - kMinimoMensagem) / fixas : 1.0;
+    int usadas = 0;
     for (int c = 0; c < TModeloGradeProducao::Mensagem; ++c) {
         const int largura = TModeloGradeProducao::larguraColuna(TModeloGradeProducao::Coluna(c));
-        ui->cxGrid1->setColumnWidth(c, qMax(20, int(largura * escala)));
+        ui->cxGrid1->setColumnWidth(c, qMax(larguraMinima(c), int(largura * escala)));
+        usadas += ui->cxGrid1->columnWidth(c);
     }
+    ui->cxGrid1->setColumnWidth(TModeloGradeProducao::Mensagem, qMax(kMinimoMensagem, disponivel - usadas));
+    // Wrapped messages take fewer lines on a wider grid.
+    ui->cxGrid1->resizeRowsToContents();
+}
+
+// What the operator reads off a box (the record's time, the pre-label, the box number) is never
+// cut short: those columns are at least as wide as their texts in the grid's font.
+int TF_ProducaoAutomatizada::larguraMinima(int coluna) const {
+    QString amostra;
+    switch (coluna) {
+        case TModeloGradeProducao::Registro:
+            amostra = QStringLiteral("00/00/0000 00:00:00");
+            break;
+        case TModeloGradeProducao::Serial:
+            amostra = QStringLiteral("0000000000");
+            break;
+        case TModeloGradeProducao::Numero:
+            amostra = QStringLiteral("00000000000");
+            break;
+        default:
+            return 20;
+    }
+    const QAbstractItemView* grade = ui->cxGrid1;
+    const int margem = 2 * (grade->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grade) + 1) + 4;
+    return qMax(grade->fontMetrics().horizontalAdvance(amostra) + margem, grade->sizeHintForColumn(coluna));
 }
 
 bool TF_ProducaoAutomatizada::executando() const { return ui->btnInicio->text() != u"Iniciar"; }
@@ -384,7 +412,11 @@ void TF_ProducaoAutomatizada::FormKeyDown(int tecla) {
 }
 
 void TF_ProducaoAutomatizada::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && (executando() || m_iniciando)) return;
+    // The station is closed by its window's close button only: Esc does nothing here.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
@@ -397,6 +429,7 @@ void TF_ProducaoAutomatizada::reject() {
 void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
     if (executando() || m_iniciando) {
         event->ignore();
+        ui::warning(QStringLiteral("Pare a estação antes de fechar."));
         return;
     }
     if (TThreadLeitura* t = ThreadLeituraAtual) {
@@ -413,7 +446,7 @@ void TF_ProducaoAutomatizada::btnatualizarClick() {
     tabela.paramByName(QStringLiteral("id_linha_producao")).setReal(linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble());
     tabela.open();
     m_grade.carregar(tabela.registros());
-    ui->cxGrid1->resizeRowsToContents();
+    ajustarColunas();
     if (!m_eco) return;
     // Newest first: echo the new records oldest first.
     const QList<QVariantMap>& registros = m_grade.registros();

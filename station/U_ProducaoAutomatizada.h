@@ -77,6 +77,7 @@ private:
     void ecoar(const QString& linha);
     void iniciarAutomaticamente();
     void ajustarColunas();
+    int larguraMinima(int coluna) const;
     /// Makes and starts a reading thread; the start controls are inert meanwhile.
     void iniciarThread();
 

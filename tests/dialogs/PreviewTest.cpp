@@ -71,6 +71,16 @@ TEST_F(PreviewTest, OpeningRendersOnceAndRefocusingDoesNotRenderAgain) {
     EXPECT_EQ(viewer().generations(), 2);
 }
 
+TEST_F(PreviewTest, ZoomListShowsItsTextsWhole) {
+    QComboBox& zoom = *preview.AdrockComboBox1;
+    const QFontMetrics fm(zoom.font());
+    int maisLargo = 0;
+    for (int i = 0; i < zoom.count(); ++i) maisLargo = qMax(maisLargo, fm.horizontalAdvance(zoom.itemText(i)));
+    // The box holds its longest item ("Largura da Página") besides its arrow.
+    EXPECT_GE(zoom.width(), zoom.sizeHint().width());
+    EXPECT_GT(zoom.width(), maisLargo);
+}
+
 TEST_F(PreviewTest, TypedPageAndEnterGoThereKeepingTheFocus) {
     QTest::keyClick(preview.NumEdit1, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(preview.NumEdit1, QStringLiteral("3"));

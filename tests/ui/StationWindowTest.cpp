@@ -111,6 +111,43 @@ TEST_F(StationWindowTest, CaptionNamesTheAsuanLine) {
     EXPECT_EQ(janela->windowTitle(), QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
 }
 
+TEST_F(StationWindowTest, EscDoesNothingAndClosingARunningStationIsExplained) {
+    QTest::keyClick(janela.get(), Qt::Key_Escape);
+    EXPECT_TRUE(janela->isVisible());
+    janela->btnInicioClick();
+    ASSERT_EQ(ui().btnInicio->text(), QStringLiteral("Parar"));
+    QTest::keyClick(janela.get(), Qt::Key_Escape);
+    janela->close();
+    EXPECT_TRUE(janela->isVisible());
+    EXPECT_EQ(MessageRecorder::instance().texts(), QStringList{"Pare a estação antes de fechar."});
+}
+
+TEST_F(StationWindowTest, PreLabelsAreReadableAndRowsFollowTheWidth) {
+    plant().exec(
+        "insert into korva_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, "
+        "data_criacao, mensagem_erro) values (90, 1, 1030000001, korva.sysdate(), "
+        "'ERROR_0014: Linha de produção não está ativa ou não pertence a linha automática')");
+    escolherLinha(1);
+    janela->showNormal();
+    janela->resize(700, 500);
+    janela->btnatualizarClick();
+    QTableView& grade = *ui().cxGrid1;
+    ASSERT_TRUE(esperar([&] { return grade.viewport()->width() < 700; }));
+    // The pre-label, the box number and the time are never cut short.
+    for (const int c : {TModeloGradeProducao::Registro, TModeloGradeProducao::Serial, TModeloGradeProducao::Numero}) {
+        EXPECT_GE(grade.columnWidth(c), static_cast<QAbstractItemView&>(grade).sizeHintForColumn(c)) << c;
+        EXPECT_GT(grade.columnWidth(c), grade.fontMetrics().horizontalAdvance("1030000001")) << c;
+    }
+    // A long message wraps on a narrow grid and takes one line again on a wide one.
+    const int estreita = grade.rowHeight(0);
+    janela->resize(2400, 500);
+    ASSERT_TRUE(esperar([&] { return grade.viewport()->width() > 2000; }));
+    esperar([] { return false; }, 100);
+    EXPECT_LT(grade.rowHeight(0), estreita);
+    EXPECT_EQ(grade.rowHeight(0), grade.rowHeight(grade.model()->rowCount() - 1));
+    plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica = 90");
+}
+
 TEST_F(StationWindowTest, NotReadyWithoutStationNameAndF10DoesNothing) {
     ui().edtestacao->clear();
     janela->AtualizarBotaoInicio();
