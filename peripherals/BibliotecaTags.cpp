@@ -1,5 +1,7 @@
 #include "BibliotecaTags.h"
 
+#include <cerrno>
+
 #include <mutex>
 #include <optional>
 
@@ -44,6 +46,7 @@ TBibliotecaTags TBibliotecaTags::CarregarDe(const QString& pasta) {
     ligar(biblioteca, "RemoveOPCGroup", b.RemoveOPCGroup);
     ligar(biblioteca, "DisconnectOPC", b.DisconnectOPC);
     b.WTLastError = reinterpret_cast<decltype(&::WTLastError)>(biblioteca.resolve("WTLastError"));
+    b.WTLastErrorCode = reinterpret_cast<decltype(&::WTLastErrorCode)>(biblioteca.resolve("WTLastErrorCode"));
     return b;
 }
 
@@ -54,6 +57,44 @@ const TBibliotecaTags& TBibliotecaTags::Carregar() {
     // A failed load is tried again on the next start: the file may have been put back.
     if (!carregada) carregada = CarregarDe(QCoreApplication::applicationDirPath());
     return *carregada;
+}
+
+QString TBibliotecaTags::Falha(const QString& controlador) const {
+    const auto tr = [](const char* texto) { return QCoreApplication::translate("BibliotecaTags", texto); };
+    int sistema = 0;
+    const int codigo = WTLastErrorCode ? WTLastErrorCode(&sistema) : WT_ERROR_LINK;
+    switch (codigo) {
+        case WT_ERROR_NAME:
+            return tr("a tag não existe no mapa de tags do controlador %1").arg(controlador);
+        case WT_ERROR_VALUE:
+            return tr("o valor não cabe numa tag do controlador %1").arg(controlador);
+        case WT_ERROR_CONTROLLER:
+            return tr("o controlador %1 recusou o pedido").arg(controlador);
+        case WT_ERROR_ARGUMENT:
+            return tr("servidor de tags \"%1\" inválido ou mapa de tags ausente").arg(controlador);
+        default:
+            break;
+    }
+    switch (sistema) {
+        case ECONNREFUSED:
+            return tr("o controlador %1 recusou a conexão").arg(controlador);
+        case ETIMEDOUT:
+        case EAGAIN:
+        case EINPROGRESS:
+            return tr("o controlador %1 não respondeu a tempo").arg(controlador);
+        case EHOSTUNREACH:
+        case ENETUNREACH:
+        case EHOSTDOWN:
+        case ENETDOWN:
+            return tr("o controlador %1 está inacessível pela rede").arg(controlador);
+        case ECONNRESET:
+        case ECONNABORTED:
+        case EPIPE:
+        case ENOTCONN:
+            return tr("a conexão com o controlador %1 caiu").arg(controlador);
+        default:
+            return tr("falha de comunicação com o controlador %1").arg(controlador);
+    }
 }
 
 QString TBibliotecaTags::UltimoErro(const QString& padrao) const {

@@ -21,6 +21,8 @@ struct TBibliotecaTags {
     decltype(&::DisconnectOPC) DisconnectOPC = nullptr;
     /// Optional: the text of the calling thread's last failure; null when the library has none.
     decltype(&::WTLastError) WTLastError = nullptr;
+    /// Optional: the calling thread's last failure as codes; null when the library has none.
+    decltype(&::WTLastErrorCode) WTLastErrorCode = nullptr;
 
     /// The library's file name.
     static QString NomeArquivo();
@@ -33,8 +35,11 @@ struct TBibliotecaTags {
     /// Loads the library file of `pasta` (not kept: for checking a folder's library).
     static TBibliotecaTags CarregarDe(const QString& pasta);
 
-    /// The last failure's text, or `padrao` when the library gives none.
+    /// The last failure's text, or `padrao` when the library gives none (technical, English).
     QString UltimoErro(const QString& padrao) const;
+    /// The calling thread's last failure in the interface language, naming the controller: what
+    /// happened (refused, silent, unreachable, dropped, a tag its map lacks...).
+    QString Falha(const QString& controlador) const;
 
     /// The longest name the library takes, in bytes; its name buffers hold one more for the NUL.
     static constexpr int TamanhoMaximoNome = 100;

@@ -86,9 +86,17 @@ void TThreadLeitura::ConectarServidorTags(const QString& servidor) {
             for (int i = 0; i < quantidade; ++i) myitemlist << b.NomeItem(myconnectionhandle, i);
             return;
         }
-        causa = b.UltimoErro(QStringLiteral("Servidor de tags \"%1\" não encontrado").arg(servidor));
+        // The operator reads why the controller cannot be reached; the record keeps ERROR_9995.
+        causa = nomeServidor.trimmed().isEmpty()
+                    ? QCoreApplication::translate("BibliotecaTags", "nenhum servidor de tags parametrizado")
+                    : b.Falha(servidor);
+        qWarning().noquote() << "tag server" << servidor << ":" << b.UltimoErro(causa);
         ui::showMessage(
-            {ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."), MensagensErro(9995), false, ui::Ok});
+            {ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."),
+             QCoreApplication::translate("BibliotecaTags", "Não foi possível conectar ao servidor de tags \"%1\": %2.")
+                     .arg(servidor, causa) +
+                 u'\r' + MensagensErro(9995),
+             false, ui::Ok});
         m_janela->ConfigurarExecucao(0);
     } catch (const std::exception& e) {
         causa = QString::fromUtf8(e.what());
@@ -106,8 +114,8 @@ void TThreadLeitura::AdicionarItemTag(const QString& nomeTag, int indice) {
     }
     const int item = m_bibliotecaTags->AddOPCItem(myconnectionhandle, mygrouphandle, nome.constData());
     if (item <= 0) {
-        throw KorvaException(QStringLiteral("Tag \"%1\" não adicionada: %2")
-                                 .arg(nomeTag, m_bibliotecaTags->UltimoErro(QStringLiteral("recusada pelo servidor"))));
+        throw KorvaException(
+            QStringLiteral("Tag \"%1\" não adicionada: %2").arg(nomeTag, m_bibliotecaTags->Falha(TagServer)));
     }
     std::lock_guard lock(m_tagsMutex);
     m_itensTag[indice].push_back(item);
@@ -131,7 +139,7 @@ void TThreadLeitura::EscreverItemTag(const QString& nomeTag, int indice, const Q
         const QByteArray texto = valor.toLatin1().left(WT_VALUE_TEXT_SIZE - 1);
         std::copy(texto.begin(), texto.end(), v.text);
         if (m_bibliotecaTags->WriteOPCItem(myconnectionhandle, mygrouphandle, item, &v, 0) != WT_OK) {
-            falha = m_bibliotecaTags->UltimoErro(QStringLiteral("falha na escrita"));
+            falha = m_bibliotecaTags->Falha(TagServer);
         }
     }
     if (falha.isEmpty()) return;
@@ -154,7 +162,7 @@ bool TThreadLeitura::lerItemTag(int indice, QString& valor, QString& falha) {
         WTFileTime carimbo = 0;
         int qualidade = 0;
         if (m_bibliotecaTags->ReadOPCItem(myconnectionhandle, mygrouphandle, item, &v, &carimbo, &qualidade) != WT_OK) {
-            falha = m_bibliotecaTags->UltimoErro(QStringLiteral("falha na leitura"));
+            falha = m_bibliotecaTags->Falha(TagServer);
             return false;
         }
         myquality = qualidade;

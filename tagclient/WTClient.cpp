@@ -35,11 +35,14 @@ constexpr uint64_t kTicksPerDay = 864000000000ULL;
 constexpr int64_t kOleEpochDays = 109205;
 
 thread_local std::string t_lastError;
+thread_local int t_lastCode = 0;
+thread_local int t_lastSystem = 0;
 
 /// A failed call: its result and the text WTLastError gives.
 struct Failure {
     int code;
     std::string text;
+    int system = 0;  ///< the errno or libmodbus error behind a link or controller failure
 };
 
 std::string systemErrorText(int error) {
@@ -211,14 +214,16 @@ public:
         const int error = errno ? errno : EIO;
         if (isModbusException(error))
             return Failure{WT_ERROR_CONTROLLER,
-                           what + ": controller " + m_endpoint.label() + " refused: " + systemErrorText(error)};
+                           what + ": controller " + m_endpoint.label() + " refused: " + systemErrorText(error), error};
         dropLink();
-        return Failure{WT_ERROR_LINK, what + ": controller " + m_endpoint.label() + ": " + systemErrorText(error)};
+        return Failure{WT_ERROR_LINK, what + ": controller " + m_endpoint.label() + ": " + systemErrorText(error),
+                       error};
     }
 
 private:
     Failure linkFailure(const std::string& what, int error) const {
-        return Failure{WT_ERROR_LINK, "controller " + m_endpoint.label() + ": " + what + ": " + systemErrorText(error)};
+        return Failure{WT_ERROR_LINK, "controller " + m_endpoint.label() + ": " + what + ": " + systemErrorText(error),
+                       error};
     }
 
     void dropLink() {
@@ -284,17 +289,21 @@ enum class Returns { Handle, Status };
 template <typename Body>
 int guarded(Returns returns, Body&& body) noexcept {
     t_lastError.clear();
+    t_lastCode = WT_OK;
+    t_lastSystem = 0;
     int code = WT_ERROR_ARGUMENT;
     try {
         return body();
     } catch (const Failure& failure) {
         setError(failure.text);
         code = failure.code;
+        t_lastSystem = failure.system;
     } catch (const std::exception& error) {
         setError(std::string("internal error: ") + error.what());
     } catch (...) {
         setError("internal error");
     }
+    t_lastCode = code;
     return returns == Returns::Handle ? -1 : code;
 }
 
@@ -495,6 +504,11 @@ int DisconnectOPC(int connection) {
             fail(WT_ERROR_ARGUMENT, "no connection with handle " + std::to_string(connection));
         return WT_OK;
     });
+}
+
+int WTLastErrorCode(int* systemError) {
+    if (systemError) *systemError = t_lastSystem;
+    return t_lastCode;
 }
 
 int WTLastError(char* buffer, int size) {

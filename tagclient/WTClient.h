@@ -1,5 +1,6 @@
 /* WTClient: tag client library. Reads and writes a line controller's tags (Modbus TCP holding
- * registers) through eleven calls shaped like the classic OPC client calls, plus WTLastError.
+ * registers) through eleven calls shaped like the classic OPC client calls, plus WTLastError and
+ * WTLastErrorCode.
  *
  * Every call is safe from any thread and with any handle: a bad handle or a lost controller is
  * an error result, never a crash or a wait longer than the library's timeouts (about a second).
@@ -91,6 +92,12 @@ WTCLIENT_API int DisconnectOPC(int connection);
  * bytes, never inside a character, zero-terminated). Returns the text's full length; 0 when the
  * last call succeeded. */
 WTCLIENT_API int WTLastError(char* buffer, int size);
+
+/* The calling thread's last failure as a code: WT_OK after a success, else its WT_ERROR_*. When
+ * `systemError` is not null it receives the system's errno (or libmodbus's error number) behind a
+ * WT_ERROR_LINK or WT_ERROR_CONTROLLER failure, 0 otherwise; callers word the failure in their own
+ * language from these. */
+WTCLIENT_API int WTLastErrorCode(int* systemError);
 
 #ifdef __cplusplus
 }

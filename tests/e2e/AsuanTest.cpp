@@ -193,4 +193,36 @@ TEST_F(AsuanTest, ABoxFailingEarlyOnTheFirstPassGetsItsErrorLabel) {
     EXPECT_FALSE(labels[1].contains("CAIXA COM ERRO")) << labels[1].toStdString();
 }
 
+TEST_F(AsuanTest, AnUnreachableControllerIsNamedInTheOperatorsLanguage) {
+    const QString servidor = QStringLiteral("127.0.0.1:%1").arg(portaLivre());
+    struct Case {
+        const char* idioma;
+        QString mensagem;
+    };
+    for (const Case& c :
+         {Case{"1", erro("Não foi possível conectar ao servidor de tags \"%1\": o controlador %1 recusou a conexão.")},
+          Case{"3", "Could not connect to tag server \"%1\": controller %1 refused the connection."},
+          Case{"2",
+               erro("No fue posible conectar al servidor de tags \"%1\": el controlador %1 rechazó la conexión.")}}) {
+        SCOPED_TRACE(c.idioma);
+        SetUp();
+        plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set plc_tag_server = '%1'").arg(servidor));
+        QProcessEnvironment env;
+        Programa* station = host(4, false, env, {"--language", c.idioma});
+        ASSERT_TRUE(station->esperarLinha("estado: Parado", 20000)) << station->saida().toStdString();
+        ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+        const QString saida = station->saida();
+        // The operator's message names the cause in the interface language.
+        QString aviso;
+        for (const QString& l : saida.split('\n')) {
+            if (l.contains(erro(".:: Advertência ::."))) aviso = l;
+        }
+        EXPECT_TRUE(aviso.contains(c.mensagem.arg(servidor))) << saida.toStdString();
+        EXPECT_FALSE(aviso.contains("Connection refused")) << aviso.toStdString();
+        // The record keeps the system's own text.
+        EXPECT_EQ(registros().first(),
+                  erro("ERROR_9995: Tag referente ao servidor divergente ou não parametrizada|") + "|4");
+    }
+}
+
 }  // namespace

@@ -29,7 +29,8 @@ protected:
 
     /// The station of workstation ESTACAO01 started on the line, offscreen, echoing its window;
     /// non-modal unless asked for the host's default (modal) mode.
-    Programa* host(int linha, bool modal = false, const QProcessEnvironment& extra = {}) {
+    Programa* host(int linha, bool modal = false, const QProcessEnvironment& extra = {},
+                   const QStringList& argumentos = {}) {
         QProcessEnvironment env;
         env.insert("ClientName", "ESTACAO01");
         env.insert("QT_QPA_PLATFORM", "offscreen");
@@ -38,6 +39,7 @@ protected:
         for (const QString& k : extra.keys()) env.insert(k, extra.value(k));
         QStringList args{"--db", QString::fromUtf8(plant->conninfo()), "--company", "1"};
         if (!modal) args << "--non-modal";
+        args << argumentos;
         m_host = std::make_unique<Programa>(QStringLiteral(KORVA_HOST_PATH), args, env);
         return m_host.get();
     }

@@ -1,6 +1,7 @@
 // The tag client library on its own: time stamps, handles, server names, tag maps, and controllers
 // that are down or silent (loopback sockets of the test itself).
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -240,6 +241,32 @@ TEST_F(WTClientTest, ControllerThatIsDownFailsTheConnection) {
         EXPECT_LT(Clock::now() - start, kEndsWithin) << c.what;
         EXPECT_NE(wt->lastError().find("controller"), std::string::npos) << c.what << ": " << wt->lastError();
     }
+}
+
+TEST_F(WTClientTest, FailuresCarryTheirCauseAsCodesAndTheStationWordsThem) {
+    const std::string fechado = server(closedPort());
+    SilentController mudo;
+    const std::string silencioso = "127.0.0.1:" + std::to_string(mudo.port());
+    int sistema = -1;
+    EXPECT_EQ(wt->ConnectOPC("", fechado.c_str(), 1), -1);
+    EXPECT_EQ(wt->WTLastErrorCode(&sistema), WT_ERROR_LINK);
+    EXPECT_EQ(sistema, ECONNREFUSED);
+    EXPECT_EQ(wt->Falha(QString::fromStdString(fechado)),
+              QStringLiteral("o controlador %1 recusou a conexão").arg(QString::fromStdString(fechado)));
+
+    const int conn = wt->ConnectOPC("", silencioso.c_str(), 1);
+    ASSERT_GT(conn, 0) << wt->lastError();
+    EXPECT_EQ(wt->WTLastErrorCode(&sistema), WT_OK);
+    EXPECT_EQ(sistema, 0);
+    const int group = wt->AddOPCGroup(conn, "", nullptr, nullptr);
+    EXPECT_LE(wt->AddOPCItem(conn, group, "NAO_EXISTE"), 0);
+    EXPECT_EQ(wt->WTLastErrorCode(nullptr), WT_ERROR_NAME);
+    EXPECT_EQ(wt->Falha("x"), QStringLiteral("a tag não existe no mapa de tags do controlador x"));
+    const int item = wt->AddOPCItem(conn, group, "HR5");
+    WTValue value{};
+    EXPECT_EQ(wt->ReadOPCItem(conn, group, item, &value, nullptr, nullptr), WT_ERROR_LINK);
+    EXPECT_EQ(wt->Falha("x"), QStringLiteral("o controlador x não respondeu a tempo"));
+    EXPECT_EQ(wt->DisconnectOPC(conn), WT_OK);
 }
 
 TEST_F(WTClientTest, BadServerNamesAreRefused) {
