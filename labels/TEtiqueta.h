@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QDateTime>
@@ -119,6 +120,10 @@ struct TEtiqueta {
     double idProcesso = 0;
     QString agruparProcesso;
     QPointer<QObject> pnlConfirmaPesagem;  ///< shown for 800 ms after each good label
+    /// Called on the job's thread when a message that waits for the operator is shown (`aguardando`
+    /// true) and once it is closed (false), with the job's request as it stands; a line that waits
+    /// for its label says so to whoever watches it.
+    std::function<void(const TEtiqueta& etiqueta, const QString& mensagem, bool aguardando)> aoAguardarOperador;
     QPointer<QObject> TimerConfirmaPesagem;
     double qtdeVara = 0;
     double idRecipienteIndustrial = 0;

@@ -221,7 +221,9 @@ void TGeraEtiquetaTesteira::MostrarMensagem(const QString& texto, int tamanhoFon
     mensagemSincronizada = texto;
     tamanhoFonteMsg = tamanhoFonte;
     disparaSomErro = true;
+    if (etiqueta.aoAguardarOperador) etiqueta.aoAguardarOperador(etiqueta, texto, true);
     ExibeMensagemPadrao(mensagemSincronizada, tamanhoFonteMsg, disparaSomErro);
+    if (etiqueta.aoAguardarOperador) etiqueta.aoAguardarOperador(etiqueta, texto, false);
 }
 
 QString TGeraEtiquetaTesteira::NumerarCaixa() {

@@ -30,6 +30,34 @@ QString TThreadLeitura::portaImpressora() const {
     return m_dados.parametrosProducao.value(QStringLiteral("porta_impressora_1")).toString();
 }
 
+// Job thread, while the reading thread waits for the job: the line stands until the operator
+// closes the message, and a supervisor must see why without walking to the screen.
+void TThreadLeitura::avisarEtiquetaAguardandoOperador(const TEtiqueta& etiqueta, const QString& mensagem,
+                                                      bool aguardando) {
+    const QString caixa = etiqueta.numeroCaixa.trimmed().isEmpty() ? FNumeroCaixa : etiqueta.numeroCaixa;
+    if (!aguardando) {
+        const QString texto = QStringLiteral("Mensagem da etiqueta da caixa %1 fechada pelo operador").arg(caixa);
+        naJanela([texto](IJanelaEstacao& j) { j.Monitoragem(texto); });
+        return;
+    }
+    const QString produto = !etiqueta.codigoProduto.trimmed().isEmpty() ? etiqueta.codigoProduto
+                            : !FCodigoProduto.isEmpty()                 ? FCodigoProduto
+                                                                        : QStringLiteral("não identificado");
+    const QString impressora =
+        etiqueta.portaImpressora.trimmed().isEmpty() ? QStringLiteral("nenhuma") : etiqueta.portaImpressora.trimmed();
+    const QString texto =
+        QStringLiteral(
+            "Linha aguardando o operador: caixa %1 (pré-etiqueta %2), produto %3, layout %4, impressora %5: %6")
+            .arg(caixa, FNumeroCaixa.isEmpty() ? QStringLiteral("-") : FNumeroCaixa, produto,
+                 QString::number(qint64(etiqueta.idLayoutImpressao)), impressora, mensagem.simplified());
+    qWarning().noquote() << texto;
+    const QString progresso = QStringLiteral("Aguardando o operador: mensagem da etiqueta da caixa %1").arg(caixa);
+    naJanela([texto, progresso](IJanelaEstacao& j) {
+        j.Monitoragem(texto);
+        j.AlterarProgresso(progresso);
+    });
+}
+
 double TThreadLeitura::BuscarLayoutEtiqueta() {
     db::Query& ordem = consulta(QStringLiteral("Q_Layout_Ordem"));
     db::Query& material = consulta(QStringLiteral("Q_Layout"));
@@ -127,6 +155,9 @@ void TThreadLeitura::SolicitarEtiqueta(int copias, const QString& numeroCaixa) {
         e.idProcesso = m_dados.processo.value(QStringLiteral("id_processo")).toDouble();
         e.agruparProcesso = m_dados.processo.value(QStringLiteral("agrupar")).toString();
         e.utilizaProcessoProducao = m_dados.processo.value(QStringLiteral("possui_processo_irmao")).toDouble() > 1;
+        e.aoAguardarOperador = [this](const TEtiqueta& et, const QString& m, bool aguardando) {
+            avisarEtiquetaAguardandoOperador(et, m, aguardando);
+        };
 
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
         aguardarJob(*job);
@@ -156,6 +187,9 @@ bool TThreadLeitura::ImpressaoErro(int quantidade, const QString& numeroCaixa, d
         e.numeroCaixa = numeroCaixa;
         e.dataBaseName = QStringLiteral("data_base");
         e.nomeTerminal = m_dados.nomeEstacao;
+        e.aoAguardarOperador = [this](const TEtiqueta& et, const QString& m, bool aguardando) {
+            avisarEtiquetaAguardandoOperador(et, m, aguardando);
+        };
         // A job that cannot be made leaves the error label unprinted; the box is recorded anyway.
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
         aguardarJob(*job);

@@ -25,6 +25,7 @@
 class TConsultasEstacao;
 struct TBibliotecaTags;
 class TThreadLeitura;
+struct TEtiqueta;
 
 /// What the reading thread asks of its station window. Every call runs on the window thread.
 class IJanelaEstacao {
@@ -174,6 +175,8 @@ public:
     bool ImpressaoErro(int quantidade, const QString& numeroCaixa, double idiomaEtiqueta);
     double BuscarLayoutEtiqueta();
     QString portaImpressora() const;
+    /// Tells the monitor log and the progress box that a label message holds the line.
+    void avisarEtiquetaAguardandoOperador(const TEtiqueta& etiqueta, const QString& mensagem, bool aguardando);
     /// The production day: yesterday when the server's time is before the company's day start.
     QDate DiaProducao();
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include <arpa/inet.h>
@@ -13,6 +14,7 @@
 #include <unistd.h>
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -343,6 +345,70 @@ TEST_F(EstacaoDemoTest, ARefusedNetworkScaleIsOnTheMonitorLog) {
     EXPECT_EQ(MessageRecorder::instance().texts(),
               QStringList{QStringLiteral("Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.")
                               .arg(endereco)});
+}
+
+/// Shows each message to the test's check while the message is up, as a modal box would: the
+/// window thread goes on with its events meanwhile.
+class MensagemAberta : public ui::MessageSink {
+public:
+    explicit MensagemAberta(std::function<void()> enquantoAberta) : m_enquantoAberta(std::move(enquantoAberta)) {
+        ui::installMessageSink(this);
+    }
+    ~MensagemAberta() override { ui::installMessageSink(&MessageRecorder::instance()); }
+    ui::Button showMessage(const ui::MessageRequest& request) override {
+        const ui::Button resposta = MessageRecorder::instance().showMessage(request);
+        m_enquantoAberta();
+        return resposta;
+    }
+
+private:
+    std::function<void()> m_enquantoAberta;
+};
+
+TEST_F(EstacaoDemoTest, ALabelMessageThatHoldsTheLineIsOnTheMonitorLogAndTheProgressBox) {
+    // Every box label takes layout 1, whose statement is missing: the label job stops at its message.
+    const QStringList antes = plant().column(
+        "select coalesce(sql, '') from korva_ven.layout_exp where id_layout_exp = 1 union all "
+        "select string_agg(codigo_material || '=' || id_layout_exp, ',') from korva_mat.material "
+        "where id_layout_exp is not null");
+    ASSERT_EQ(antes.size(), 2);
+    plant().exec(
+        "update korva_ven.layout_exp set sql = ' ' where id_layout_exp = 1;"
+        "update korva_mat.material set id_layout_exp = 1 where id_layout_exp is not null");
+    const auto restaurar = qScopeGuard([&] {
+        plant().exec(
+            QStringLiteral("update korva_ven.layout_exp set sql = $sql$%1$sql$ where id_layout_exp = 1").arg(antes[0]));
+        for (const QString& par : antes[1].split(',')) {
+            const QStringList c = par.split('=');
+            plant().exec(QStringLiteral("update korva_mat.material set id_layout_exp = %1 where codigo_material = %2")
+                             .arg(c[1], c[0]));
+        }
+    });
+
+    QString progressoAberta;
+    QString monitorAberta;
+    MensagemAberta aberta([&] {
+        esperar([&] { return janela->componentes().edtprogresso->text().startsWith("Aguardando o operador"); }, 5000);
+        progressoAberta = janela->componentes().edtprogresso->text();
+        monitorAberta = janela->componentes().mmMonitorar->toPlainText();
+    });
+    BalancaContinua escala(balanca);
+    iniciar();
+    escala.pesar(18500);
+    ler(31);
+    ASSERT_TRUE(esperar([] { return !MessageRecorder::instance().texts().isEmpty(); }, 20000));
+    escala.desligar();
+    EXPECT_TRUE(progressoAberta.startsWith("Aguardando o operador: mensagem da etiqueta da caixa "))
+        << progressoAberta.toStdString();
+    const QString linha = monitorAberta.split('\n').filter("Linha aguardando o operador").value(0);
+    for (const QString& parte :
+         {QStringLiteral("(pré-etiqueta 1010000031)"), QStringLiteral("produto 101010"), QStringLiteral("layout 1,"),
+          QStringLiteral("impressora ") + pasta.filePath("etiquetas.zpl"),
+          QStringLiteral("Comando SQL do Layout Etiqueta (1)")})
+        EXPECT_TRUE(linha.contains(parte)) << parte.toStdString() << " in: " << monitorAberta.toStdString();
+    // Once the operator has closed it the log says so, and the line goes on to its next box.
+    ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+    EXPECT_TRUE(janela->componentes().mmMonitorar->toPlainText().contains("fechada pelo operador"));
 }
 
 }  // namespace
