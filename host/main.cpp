@@ -26,8 +26,10 @@ using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 using DBSyncFn = void (*)(void*, void*, void*);
 using ExFProducaoFn = void (*)(void*, bool);
 using LibExitFn = void (*)();
+using ValorFn = void (*)(const char*, void*);
+using ExFPesquisaFn = int (*)(int, const char*, int, int, ValorFn, void*);
 
-enum ExitCode { kOk = 0, kUsage = 1, kConnection = 2, kSchema = 3, kModule = 4, kLogin = 5 };
+enum ExitCode { kOk = 0, kUsage = 1, kConnection = 2, kSchema = 3, kModule = 4, kLogin = 5, kCancelled = 6 };
 
 [[noreturn]] void fail(ExitCode code, const QString& line) {
     std::fprintf(stderr, "host: %s\n", line.toUtf8().constData());
@@ -160,8 +162,27 @@ int main(int argc, char* argv[]) {
         QStringLiteral("non-modal"),
         QStringLiteral("Open the station without the server-clock check and run until it is closed or the host "
                        "is interrupted."));
-    parser.addOptions({dbOption, passwordFileOption, languageOption, companyOption, noStationOption, nonModalOption});
+    const QCommandLineOption searchOption(
+        QStringLiteral("pesquisa"),
+        QStringLiteral("Instead of the station, open search dialog n (1 TF_PesquisaGlobal, 2 TF_PesquisaGlobal2, "
+                       "3 TF_PesquisaGlobal5, 4 TF_PesquisaGlobal5Report) on the statement given as argument, and "
+                       "print the chosen value or values, one per line (exit code 6 when cancelled)."),
+        QStringLiteral("n"));
+    const QCommandLineOption resultOption(QStringLiteral("resultado"),
+                                          QStringLiteral("Search: 1-based column of the value printed."),
+                                          QStringLiteral("column"), QStringLiteral("1"));
+    const QCommandLineOption multipleOption(
+        QStringLiteral("multipla"),
+        QStringLiteral("Search 4: several rows may be ticked (the statement's first column is SEL)."));
+    const QCommandLineOption pickOnlyOption(QStringLiteral("sem-filtro"),
+                                            QStringLiteral("Searches 2 and 3: pick only, without the filter panel."));
+    parser.addOptions({dbOption, passwordFileOption, languageOption, companyOption, noStationOption, nonModalOption,
+                       searchOption, resultOption, multipleOption, pickOnlyOption});
+    parser.addPositionalArgument(QStringLiteral("statement"), QStringLiteral("With --pesquisa: the search's SELECT."));
     parser.process(app);
+    if (parser.isSet(searchOption) && parser.positionalArguments().size() != 1) {
+        fail(kUsage, QStringLiteral("--pesquisa takes the statement as its one argument"));
+    }
 
     const QByteArray conninfo = parser.value(dbOption).toUtf8();
     const Conninfo given = inspect(conninfo);
@@ -244,6 +265,22 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "host: module connected to database \"%s\" as %s\n", PQdb(conn.get()), PQuser(conn.get()));
 
     tratarSinais(&app);
+    if (parser.isSet(searchOption)) {
+        auto openSearch = reinterpret_cast<ExFPesquisaFn>(module.resolve("Ex_F_Pesquisa"));
+        if (!openSearch) fail(kModule, QStringLiteral("the module lacks Ex_F_Pesquisa"));
+        const QByteArray statement = parser.positionalArguments().constFirst().toUtf8();
+        const ValorFn print = [](const char* value, void*) {
+            std::fprintf(stdout, "%s\n", value);
+            std::fflush(stdout);
+        };
+        const int chosen =
+            openSearch(parser.value(searchOption).toInt(), statement.constData(), parser.value(resultOption).toInt(),
+                       (parser.isSet(multipleOption) ? 1 : 0) | (parser.isSet(pickOnlyOption) ? 2 : 0), print, nullptr);
+        libExit();
+        module.unload();
+        if (chosen < 0) fail(kModule, QStringLiteral("the search could not be opened"));
+        return chosen == 1 ? kOk : kCancelled;
+    }
     if (openStation && !parser.isSet(noStationOption)) {
         if (parser.isSet(nonModalOption)) {
             openStation(nullptr, false);

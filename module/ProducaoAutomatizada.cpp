@@ -38,7 +38,7 @@ QString ParametrosSessaoBDE() {
 namespace modulo {
 
 void IniciarModulo() {
-    // The search and error dialogs join the start-up here, before the data module, as they are built.
+    // The search and error dialogs are made by the library's load-time start-up, before this runs.
     if (!DataModule_Library) DataModule_Library = new TDataModule_Library(QCoreApplication::instance());
     formatSettings().shortDateFormat = QStringLiteral("dd/MM/yyyy");
 }

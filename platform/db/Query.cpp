@@ -175,6 +175,11 @@ QStringList Query::fieldNames() const {
     return names;
 }
 
+QVariant Query::value(int row, int column) const {
+    if (!m_rows || row < 0 || row >= m_rows->rowCount() || column < 0 || column >= m_rows->columnCount()) return {};
+    return m_rows->value(row, column);
+}
+
 QVariantMap Query::registro() const {
     QVariantMap row;
     if (eof()) return row;

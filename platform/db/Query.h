@@ -120,6 +120,8 @@ public:
     long long rowsAffected() const;
 
     QStringList fieldNames() const;
+    /// The value at a row and column of the result, by position; a null QVariant outside it.
+    QVariant value(int row, int column) const;
     /// The current row, column names in lower case; empty at the end.
     QVariantMap registro() const;
     /// Every row, column names in lower case.

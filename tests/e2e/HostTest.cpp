@@ -14,6 +14,7 @@ namespace {
 struct HostRun {
     int exitCode = -1;
     QString err;
+    QString out;
     QStringList errLines() const { return err.split(u'\n', Qt::SkipEmptyParts); }
 };
 
@@ -29,6 +30,7 @@ HostRun runHost(const QStringList& args, const QProcessEnvironment& extra = {},
     HostRun r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.err = QString::fromUtf8(p.readAllStandardError());
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
     return r;
 }
 
@@ -156,6 +158,29 @@ TEST_F(HostTest, ModuleMissingBesideTheHost) {
     const HostRun r = runHost({"--db", db(), "--no-station"}, {}, copy);
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_TRUE(r.err.startsWith("host: cannot load the module")) << r.err.toStdString();
+}
+
+// The search dialogs from the host: the report search lists its one row and takes it at once; the
+// values chosen are printed one per line.
+TEST_F(HostTest, SearchDialogPrintsTheChosenValues) {
+    plant().exec(
+        "create table public.pesquisa_host (sel text, codigo numeric, nome text);"
+        "insert into public.pesquisa_host values ('0', 7, 'Maçã'), ('0', 8, 'Pêra');"
+        "grant select on public.pesquisa_host to korva_user");
+    const HostRun umaLinha = runHost({"--db", db(), "--pesquisa", "4", "--resultado", "2",
+                                      "select codigo, nome from public.pesquisa_host "
+                                      "where codigo = 7"});
+    EXPECT_EQ(umaLinha.exitCode, 0) << umaLinha.err.toStdString();
+    EXPECT_EQ(umaLinha.out, QStringLiteral("Maçã\n"));
+    const HostRun multipla = runHost({"--db", db(), "--pesquisa", "4", "--multipla", "--resultado", "1",
+                                      "select sel, codigo, nome from public.pesquisa_host where nome like 'P%'"});
+    EXPECT_EQ(multipla.exitCode, 0) << multipla.err.toStdString();
+    EXPECT_EQ(multipla.out, QStringLiteral("8\n"));
+
+    const HostRun semDialogo = runHost({"--db", db(), "--pesquisa", "9", "select 1"});
+    EXPECT_EQ(semDialogo.exitCode, 4);
+    EXPECT_TRUE(semDialogo.err.contains("Pesquisa 9 não existe")) << semDialogo.err.toStdString();
+    EXPECT_EQ(runHost({"--db", db(), "--pesquisa", "4"}).exitCode, 1) << "the statement is required";
 }
 
 }  // namespace
