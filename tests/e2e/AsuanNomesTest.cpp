@@ -39,9 +39,8 @@ TEST_F(AsuanNomesTest, BoxesThroughTagsNamedOutsideLatin1) {
 
     Programa* station = host(4);
     ASSERT_TRUE(clp.esperarLinha("LIDO")) << clp.saida().toStdString() << station->saida().toStdString();
-    QElapsedTimer espera;
-    espera.start();
-    while (registros().isEmpty() && espera.elapsed() < kLimiteMs) QThread::msleep(100);
+    // The box is done once its label is at the printer; its record is written before the label.
+    EXPECT_TRUE(esperarRotulos(1)) << station->saida().toStdString();
     ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
     EXPECT_EQ(registros(), QStringList{"Gerado Lote Entrada|1040000001|4"}) << station->saida().toStdString();
     EXPECT_EQ(

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "ProgramaTeste.h"
 #include "TestDatabase.h"
@@ -66,6 +68,14 @@ protected:
             conteudos << QString::fromUtf8(f.readAll());
         }
         return conteudos;
+    }
+
+    /// Waits until the virtual printer has stored `n` labels.
+    bool esperarRotulos(int n, int ms = kLimiteMs) {
+        QElapsedTimer espera;
+        espera.start();
+        while (rotulos().size() < n && espera.elapsed() < ms) QThread::msleep(100);
+        return rotulos().size() >= n;
     }
 
     /// The records of the run: message | pre-label | line, oldest first.
