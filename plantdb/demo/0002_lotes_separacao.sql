@@ -9,8 +9,8 @@ UPDATE korva_pcp.item_tabela_pcp i
    AND t.id_linha_producao <> 2
    AND i.id_ordem_venda IN (5002, 5003);
 
--- European Union (Contrafilé): lots of 40 kg, about two boxes. The first box of every lot and one
--- box at the lot's weight step are samples; a lot is left when both were taken.
+-- European Union (Contrafilé): lots of 40 kg. The first box of every lot and the box at the lot's
+-- 40 kg step are samples; a lot takes boxes until both were taken, about three boxes of 20 kg.
 UPDATE korva_pec.destino_abate
    SET qtde_maxima_kg_lote = 40, utiliza_coleta_lote = 1, coleta_primeira_caixa_lote = 1,
        coleta_ultima_caixa_lote = 0, coleta_aleatoria_caixa_lote = 1, qtde_caixa_coleta_lote = 1
