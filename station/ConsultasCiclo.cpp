@@ -282,4 +282,123 @@ QStringList Layout() {
    and P.CODIGO_PRODUTO::text = :CODIGO_PRODUTO)");
 }
 
+// The separation-lot settings of the destination the order item is sold to.
+QStringList DestinoOP() {
+    return linhas(
+        R"(select d.id_destino_abate, d.sigla, d.utiliza_separacao_lote, d.qtde_maxima_kg_lote, d.formatacao_lote,
+       d.tempo_parada_lote, d.coleta_primeira_caixa_lote, d.coleta_aleatoria_caixa_lote, d.qtde_caixa_coleta_lote,
+       d.coleta_ultima_caixa_lote, d.utiliza_coleta_lote, t.id_familia,
+       case when it.tipo_unidade_medida = 'P' then it.quantidade_produzir
+            else it.quantidade_produzir * pr.peso_liquido end as quantidade_produzir,
+       d.controle_lote_por_op
+  from korva_pcp.item_tabela_pcp it
+  join korva_pcp.tabela_pcp t on t.id_tabela_pcp = it.id_tabela_pcp
+  join korva_ven.produto pr on pr.sequencial_produto = it.sequencial_produto
+  join korva_ven.ordem_venda ov on ov.id_ordem_venda = it.id_ordem_venda
+  join korva_pec.destino_abate d on d.id_destino_abate = ov.id_destino_abate
+ where it.id_tabela_pcp = :id_tabela_pcp
+   and it.sequencial_produto = :sequencial_produto)");
+}
+
+// One separation lot: with :id_lote_separacao 0 the latest of the day for the product.
+QStringList LoteSeparacao() {
+    return linhas(R"((select l.*
+   from korva_pcp.lote_separacao l
+  where :id_lote_separacao = 0
+    and l.data_lote = :data_producao
+    and l.sequencial_produto = :sequencial_produto
+  order by l.id_lote_separacao desc
+  limit 1)
+union all
+select l.*
+  from korva_pcp.lote_separacao l
+ where :id_lote_separacao <> 0
+   and l.id_lote_separacao = :id_lote_separacao)");
+}
+
+QStringList PreEtiquetaQtdAmostra() {
+    return linhas(R"(select count(amostra) as qtd_amostras
+  from korva_pcp.pre_etiqueta
+ where amostra = 'S'
+   and id_lote_separacao = :id_lote_separacao)");
+}
+
+// Pre-labels in separation lots with their lot's running figures, the latest box first.
+QStringList PreEtiqueta() {
+    return linhas(R"(select t.*, s.data_lote,
+       sum(t.peso_liquido) over lote as total_peso_liquido,
+       max(t.sequencia_etiqueta) over lote as ultima_sequencia,
+       sum(t.amostra_automatica) over lote as total_amostra_automatica,
+       round(sum(t.peso_liquido) over lote / count(*) over lote, 2) as media_peso_liquido,
+       case when t.amostra = 'S' then 'Pesagem Selecionada para Amostra' else '' end as descricao_amostra,
+       korva_pcp.pkg_lote_separacao_etiqueta_lote(s.data_lote, pr.codigo_produto, s.sequencia_lote, d.formatacao_lote)
+           as etiqueta_lote,
+       d.qtde_maxima_kg_lote, d.qtde_caixa_coleta_lote, pr.codigo_produto, pr.descricao as descricao_produto,
+       to_char(t.data_criacao, 'HH24:MI') as hora_criacao,
+       lpad(pr.codigo_produto::text, 9, '0') || lpad(t.id_pre_etiqueta::text, 10, '0') as etiqueta
+  from korva_pcp.pre_etiqueta t
+  join korva_pcp.lote_separacao s on s.id_lote_separacao = t.id_lote_separacao
+  join korva_pcp.item_tabela_pcp it on it.id_tabela_pcp = t.id_tabela_pcp
+                                   and it.sequencial_produto = t.sequencial_produto
+  join korva_ven.ordem_venda ov on ov.id_ordem_venda = it.id_ordem_venda
+  join korva_pec.destino_abate d on d.id_destino_abate = ov.id_destino_abate
+  join korva_ven.produto pr on pr.sequencial_produto = t.sequencial_produto
+ where (:sequencial_produto = 0 or it.sequencial_produto = :sequencial_produto)
+   and (:id_pre_etiqueta = 0 or t.id_pre_etiqueta = :id_pre_etiqueta)
+   and (:id_tabela_pcp = 0 or it.id_tabela_pcp = :id_tabela_pcp)
+   and t.data_criacao::date = :data_producao
+window lote as (partition by s.id_lote_separacao)
+ order by s.sequencia_lote desc, t.sequencia_etiqueta desc nulls last)");
+}
+
+// Orders of the line, destination and day still open for the product, with what their lots
+// still miss. An order whose lot's last label was printed is done.
+QStringList BuscaOPAtiva() {
+    return linhas(R"(select t.id_tabela_pcp, t.id_tabela_pcp as op, t.descricao, t.prioridade, h.data_fechamento,
+       h.usuario_fechamento, h.data_encerramento, t.situacao as situacao_op, it.quantidade_produzir,
+       d.programado_op, d.qtde_maxima_kg_lote, coalesce(p.peso_liquido, 0) as peso_liquido,
+       d.qtde_maxima_kg_lote - coalesce(p.peso_liquido, 0) as restante
+  from korva_pcp.tabela_pcp t
+  join korva_pcp.item_tabela_pcp it on it.id_tabela_pcp = t.id_tabela_pcp
+  join korva_ven.ordem_venda ov on ov.id_ordem_venda = it.id_ordem_venda
+  join korva_pec.destino_abate d on d.id_destino_abate = ov.id_destino_abate
+  left join lateral (select hh.data_fechamento, hh.usuario_fechamento, hh.data_encerramento
+                       from korva_pcp.historico_horas_tabela_pcp hh
+                      where hh.id_tabela_pcp = t.id_tabela_pcp
+                      order by hh.data_inicio desc, hh.id_historico_horas_tabela_pcp desc
+                      limit 1) h on true
+  left join lateral (select sum(pe.peso_liquido) as peso_liquido
+                       from korva_pcp.pre_etiqueta pe
+                      where pe.id_tabela_pcp = t.id_tabela_pcp
+                        and pe.sequencial_produto = it.sequencial_produto
+                        and pe.id_lote_separacao is not null) p on true
+ where it.sequencial_produto = :sequencial_produto
+   and t.id_linha_producao = :id_linha_producao
+   and d.id_destino_abate = :id_destino_abate
+   and t.data_programacao = :data_producao
+   and not exists (select 1 from korva_pcp.pre_etiqueta u
+                    where u.id_tabela_pcp = t.id_tabela_pcp
+                      and u.sequencial_produto = it.sequencial_produto
+                      and u.ultima_etiqueta_lote = 1)
+ order by t.prioridade, t.id_tabela_pcp)");
+}
+
+QStringList InsereLoteSeparacao() {
+    return linhas(
+        R"(insert into korva_pcp.lote_separacao (id_lote_separacao, codigo_empresa, data_lote, sequencial_produto,
+       sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao)
+values (:id_lote_separacao, :codigo_empresa, :data_lote, :sequencial_produto, :sequencia_lote, :peso_limite_lote,
+        :peso_produzido, :total_amostras, :situacao))");
+}
+
+QStringList AlteraPreEtiqueta() {
+    return linhas(R"(update korva_pcp.pre_etiqueta
+   set peso_liquido = :peso_liquido, tara = :tara, pecas = :pecas, id_lote_separacao = :id_lote_separacao,
+       data_criacao = :data_criacao, sequencia_etiqueta = :sequencia_etiqueta, amostra = :amostra,
+       amostra_automatica = :amostra_automatica, user_separacao_amostra = :user_separacao_amostra,
+       data_separacao_amostra = :data_separacao_amostra, ultima_etiqueta_lote = :ultima_etiqueta_lote,
+       id_tabela_pcp = :id_tabela_pcp
+ where id_pre_etiqueta = :id_pre_etiqueta)");
+}
+
 }  // namespace ConsultasCiclo

@@ -13,4 +13,11 @@ QStringList ValidarEtiqueta();
 QStringList InsereLoteEntrada();
 QStringList LayoutOrdem();
 QStringList Layout();
+QStringList DestinoOP();
+QStringList LoteSeparacao();
+QStringList PreEtiquetaQtdAmostra();
+QStringList PreEtiqueta();
+QStringList BuscaOPAtiva();
+QStringList InsereLoteSeparacao();
+QStringList AlteraPreEtiqueta();
 }  // namespace ConsultasCiclo

@@ -228,10 +228,13 @@ TConsultasEstacao::TConsultasEstacao() {
     add("Q_Layout_Ordem", ConsultasCiclo::LayoutOrdem());
     add("Q_Layout", ConsultasCiclo::Layout());
     add("Q_ListaBalanca", qListaBalanca());
-    // The statements of labels and separation lots join as they are built.
-    for (const QString& nome : NomesCopiados()) {
-        if (!possui(nome)) m_consultas[nome] = std::make_unique<db::Query>(QStringLiteral("Data_Base"));
-    }
+    add("Q_DestinoOP", ConsultasCiclo::DestinoOP());
+    add("Q_LoteSeparacao", ConsultasCiclo::LoteSeparacao());
+    add("Q_PreEtiquetaQtdAmostra", ConsultasCiclo::PreEtiquetaQtdAmostra());
+    add("Q_PreEtiqueta", ConsultasCiclo::PreEtiqueta());
+    add("Q_BuscaOPAtiva", ConsultasCiclo::BuscaOPAtiva());
+    add("Q_InsereLoteSeparacao", ConsultasCiclo::InsereLoteSeparacao());
+    add("Q_AlteraPreEtiqueta", ConsultasCiclo::AlteraPreEtiqueta());
 }
 
 const QStringList& TConsultasEstacao::NomesCopiados() {

@@ -245,5 +245,3 @@ void TThreadLeitura::CalcularTara() {
     }
     p_tara = p_tara + p_pesoCarretilha + p_pesoGancheira;
 }
-
-void TThreadLeitura::AplicarLoteSeparacao() {}

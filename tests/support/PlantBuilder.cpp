@@ -88,6 +88,32 @@ double PlantBuilder::preEtiqueta(const PreEtiqueta& p) {
     return p.id;
 }
 
+double PlantBuilder::destino(const Destino& d) {
+    m_db.exec(QStringLiteral("insert into korva_pec.destino_abate (id_destino_abate, descricao, mercado_interno, "
+                             "utiliza_separacao_lote, qtde_maxima_kg_lote, formatacao_lote, tempo_parada_lote, "
+                             "utiliza_coleta_lote, coleta_primeira_caixa_lote, coleta_ultima_caixa_lote, "
+                             "coleta_aleatoria_caixa_lote, qtde_caixa_coleta_lote, controle_lote_por_op) "
+                             "values (%1, %2, 0, %3, %4, %5, %6, %7, %8, %9, %10, %11, %12)")
+                  .arg(num(d.id), lit(d.descricao))
+                  .arg(d.separacaoLote)
+                  .arg(num(d.maximoKgLote), d.formatacao.isEmpty() ? QStringLiteral("null") : lit(d.formatacao),
+                       num(d.tempoParada))
+                  .arg(d.coleta)
+                  .arg(d.primeira)
+                  .arg(d.ultima)
+                  .arg(d.aleatoria)
+                  .arg(d.caixasColeta)
+                  .arg(d.controlePorOp));
+    return d.id;
+}
+
+double PlantBuilder::ordemVenda(double id, double destino, double empresa) {
+    m_db.exec(QStringLiteral("insert into korva_ven.ordem_venda (id_ordem_venda, codigo_empresa, id_destino_abate) "
+                             "values (%1, %2, %3)")
+                  .arg(num(id), num(empresa), num(destino)));
+    return id;
+}
+
 void PlantBuilder::estacao(const Estacao& e) {
     m_db.exec(QStringLiteral("insert into korva_pcp.balanca (id_balanca, nome_modelo_balanca, rotina) values (1, 'Toledo', 'G') "
                              "on conflict do nothing"));

@@ -81,6 +81,26 @@ public:
     };
     double preEtiqueta(const PreEtiqueta& p);
 
+    /// A slaughter destination with its separation-lot and sample settings.
+    struct Destino {
+        double id = 1;
+        QString descricao = QStringLiteral("Exportação");
+        int separacaoLote = 1;
+        double maximoKgLote = 100;
+        QString formatacao{};    ///< empty: none
+        double tempoParada = 1;  ///< days
+        int coleta = 0;          ///< utiliza_coleta_lote
+        int primeira = 0;
+        int ultima = 0;
+        int aleatoria = 0;
+        int caixasColeta = 0;
+        int controlePorOp = 0;
+    };
+    double destino(const Destino& d);
+
+    /// A sales order of the company for the destination.
+    double ordemVenda(double id, double destino, double empresa = 1);
+
     /// A workstation's parameters: the serial reader and one default scale item.
     struct Estacao {
         double id = 1;
