@@ -577,6 +577,40 @@ TEST(SaidaRedeTest, ImprimirArquivoPorta) {
     EXPECT_EQ(m.lista, (std::vector<Mensagem>{{"Problemas ao enviar dados para a impressora !", 20}}));
 }
 
+TEST(ImpressoraVirtualTest, ReiniciadaNaMesmaPastaContinuaANumeracao) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const auto arquivos = [&] {
+        return QDir(pasta.path()).entryList({QStringLiteral("*.zpl")}, QDir::Files, QDir::Name);
+    };
+    {
+        ImpressoraVirtual primeira({}, pasta.path());
+        ASSERT_EQ(primeira.erro(), QString());
+        for (const char* texto : {"^XA^FDum^FS^XZ", "^XA^FDdois^FS^XZ"})
+            EXPECT_EQ(erroDeEnvio(QString::fromLatin1(texto), primeira.endereco()), QString());
+        EXPECT_EQ(primeira.etiquetas(2).size(), 2);
+        ASSERT_TRUE(primeira.parar());
+    }
+    {
+        ImpressoraVirtual segunda({}, pasta.path());
+        ASSERT_EQ(segunda.erro(), QString());
+        EXPECT_EQ(erroDeEnvio(QStringLiteral("^XA^FDtres^FS^XZ"), segunda.endereco()), QString());
+        EXPECT_EQ(segunda.etiquetas(1), QList<QByteArray>{"^XA^FDtres^FS^XZ\r\n"});
+        ASSERT_TRUE(segunda.parar());
+    }
+    EXPECT_EQ(arquivos(), (QStringList{"etiqueta-0001.zpl", "etiqueta-0002.zpl", "etiqueta-0003.zpl"}));
+    EXPECT_EQ(ler(pasta.filePath(QStringLiteral("etiqueta-0001.zpl"))), QByteArray("^XA^FDum^FS^XZ\r\n"));
+
+    // After the highest number present, whatever gaps lie below it.
+    gravar(pasta.filePath(QStringLiteral("etiqueta-0041.zpl")), "antiga");
+    ImpressoraVirtual terceira({}, pasta.path());
+    ASSERT_EQ(terceira.erro(), QString());
+    EXPECT_EQ(erroDeEnvio(QStringLiteral("^XA^FDquatro^FS^XZ"), terceira.endereco()), QString());
+    EXPECT_EQ(terceira.etiquetas(1).size(), 1);
+    EXPECT_EQ(ler(pasta.filePath(QStringLiteral("etiqueta-0042.zpl"))), QByteArray("^XA^FDquatro^FS^XZ\r\n"));
+    EXPECT_EQ(ler(pasta.filePath(QStringLiteral("etiqueta-0041.zpl"))), QByteArray("antiga"));
+}
+
 TEST(SaidaSemCupsTest, SemServidorODispositivoDeTextoEOSpoolNaoAbrem) {
     QTemporaryDir pasta;
     const QByteArray inexistente = QFile::encodeName(pasta.filePath(QStringLiteral("cups.sock")));

@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -104,7 +105,14 @@ Opcoes lerOpcoes(const QStringList& args) {
 /// Numbers and stores the labels.
 class Gaveta {
 public:
-    explicit Gaveta(const QString& pasta) : m_pasta(pasta) {}
+    /// Numbering goes on after the highest label already in the folder: a restart keeps them all.
+    explicit Gaveta(const QString& pasta) : m_pasta(pasta) {
+        static const QRegularExpression nome(QStringLiteral("^etiqueta-(\\d+)\\.zpl$"));
+        for (const QString& arquivo : m_pasta.entryList({QStringLiteral("etiqueta-*.zpl")}, QDir::Files)) {
+            const QRegularExpressionMatch m = nome.match(arquivo);
+            if (m.hasMatch()) m_contador = qMax(m_contador, m.captured(1).toInt());
+        }
+    }
 
     bool gravar(const QByteArray& etiqueta) {
         const QString caminho =
