@@ -185,16 +185,19 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
         {"LAYOUT_ETIQUETA_300dpi", "Código ZPL 300 dpi"},
         {"LAYOUT_ETIQUETA_600dpi", "Código ZPL 600 dpi"},
     };
-    QString modelo;
     const int codigo = resolucao == u"1" ? 1 : resolucao == u"2" ? 2 : resolucao == u"3" ? 3 : 0;
-    if (codigo > 0) {
-        const Modelo& m = modelos[codigo - 1];
-        modelo = layout.fieldByName(QString::fromLatin1(m.coluna)).asString();
-        if (AparaControle(modelo).isEmpty())
-            throw KorvaException(QStringLiteral("O campo ") + QString::fromUtf8(m.nome) +
-                                 QStringLiteral(" do Layout Etiqueta (") + id +
-                                 QStringLiteral(") está vazio. Por favor verifique."));
-    }
+    // No template for the resolution would print empty labels: nothing reaches the printer.
+    if (codigo == 0)
+        throw KorvaException(QStringLiteral("O Layout Etiqueta (") + id +
+                             QStringLiteral(") não tem modelo ZPL para a resolução de impressora \"") + resolucao +
+                             QStringLiteral("\" desta estação (RESOLUCAO_IMPRESSORA_ZEBRA deve ser 1, 2 ou 3): "
+                                            "nada foi impresso. Por favor verifique."));
+    const Modelo& m = modelos[codigo - 1];
+    const QString modelo = layout.fieldByName(QString::fromLatin1(m.coluna)).asString();
+    if (AparaControle(modelo).isEmpty())
+        throw KorvaException(QStringLiteral("O campo ") + QString::fromUtf8(m.nome) +
+                             QStringLiteral(" do Layout Etiqueta (") + id +
+                             QStringLiteral(") está vazio. Por favor verifique."));
 
     const QString comando = sqlFixa.isEmpty() ? sqlLayout : sqlFixa;
     db::Query dados(kBanco);
@@ -216,6 +219,9 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
     }
 
     dados.open();
+    if (dados.eof())
+        throw KorvaException(QStringLiteral("O Comando SQL do Layout Etiqueta (") + id +
+                             QStringLiteral(") não retornou nenhuma linha: nada foi impresso. Por favor verifique."));
     const QStringList colunas = dados.fieldNames();
     while (!dados.eof()) {
         ModeloZPL texto(modelo);

@@ -51,7 +51,8 @@ public:
     /// Runs the layout's statement (or `sqlFixa` when not empty) with the list's values and sends
     /// one filled template per result row to `porta`, stamping the layout as used after each. The
     /// values are the label's field data (ModeloZPL). A wait for the printer ends when `parar` says
-    /// so. Answers true when every row was printed; throws KorvaException or db::Error otherwise.
+    /// so. Answers true when every row was printed; throws KorvaException or db::Error otherwise,
+    /// also when nothing would print: a resolution with no template, or a statement with no row.
     /// Label job thread; statements on "Data_Base".
     bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa, double idLayout,
                            const TPedidoParada& parar = {});
