@@ -425,20 +425,36 @@ TEST_F(LayoutRegistrosTest, ImpressoraQueRecusaEPastaQueNaoServe) {
     EXPECT_TRUE(pastaVazia());
     EXPECT_TRUE(travaLivre());
 
-    // The folder's place is taken by a symbolic link, then by a plain file: no label file is made
-    // there, and the next box, with the folder back, prints.
+    // The folder's place is taken by a symbolic link, a plain file or another user's folder, or the
+    // temporary folder cannot be made at all: no label file is made, and the next box, with the
+    // folder back, prints.
     const QString pasta = m_temporaria.filePath(QStringLiteral("KORVA"));
     QTemporaryDir alheia;
-    for (const bool link : {true, false}) {
-        SCOPED_TRACE(link ? "link" : "arquivo");
+    enum class Caso { Link, Arquivo, OutroDono, SemTemporaria };
+    for (const Caso caso : {Caso::Link, Caso::Arquivo, Caso::OutroDono, Caso::SemTemporaria}) {
+        SCOPED_TRACE(int(caso));
         QDir(pasta).removeRecursively();
         QFile::remove(pasta);
-        if (link)
-            ASSERT_TRUE(QFile::link(alheia.path(), pasta));
-        else
-            ASSERT_TRUE(QFile(pasta).open(QIODevice::WriteOnly));
+        switch (caso) {
+            case Caso::Link:
+                ASSERT_TRUE(QFile::link(alheia.path(), pasta));
+                break;
+            case Caso::Arquivo:
+                ASSERT_TRUE(QFile(pasta).open(QIODevice::WriteOnly));
+                break;
+            case Caso::OutroDono:
+                ASSERT_TRUE(QDir().mkdir(pasta));
+                if (::geteuid() != 0) GTEST_SKIP() << "another owner needs root";
+                ASSERT_EQ(::chown(QFile::encodeName(pasta).constData(), 65534, 65534), 0);
+                break;
+            case Caso::SemTemporaria:
+                ASSERT_TRUE(QFile(m_temporaria.filePath(QStringLiteral("arquivo"))).open(QIODevice::WriteOnly));
+                qputenv("TMPDIR", QFile::encodeName(m_temporaria.filePath(QStringLiteral("arquivo/tmp"))));
+                break;
+        }
         MessageRecorder::instance().clear();
         job = imprimir(pedido(50));
+        qputenv("TMPDIR", QFile::encodeName(m_temporaria.path()));
         EXPECT_FALSE(job->etiquetaFoiImpressa());
         ASSERT_EQ(MessageRecorder::instance().texts().size(), 1);
         EXPECT_TRUE(
@@ -446,8 +462,11 @@ TEST_F(LayoutRegistrosTest, ImpressoraQueRecusaEPastaQueNaoServe) {
             << MessageRecorder::instance().texts().first().toStdString();
         EXPECT_TRUE(job->motivoCancelamento().startsWith("03-"));
         EXPECT_TRUE(QDir(alheia.path()).isEmpty());
+        EXPECT_TRUE(QDir(pasta).isEmpty());
         EXPECT_TRUE(travaLivre());
+        EXPECT_TRUE(s_impressora->etiquetasJaGravadas().isEmpty());
     }
+    QDir(pasta).removeRecursively();
     QFile::remove(pasta);
     job = imprimir(pedido(50));
     EXPECT_TRUE(job->etiquetaFoiImpressa());
