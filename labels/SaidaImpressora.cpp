@@ -6,8 +6,10 @@
 #include <csignal>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <utility>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
@@ -60,6 +62,18 @@ QString mensagemLer(const QString& arquivo) {
 
 QString mensagemCodigo(const QString& texto, int codigo) {
     return texto + QStringLiteral("\r\rCódigo Técnico do Erro => ") + QString::number(codigo);
+}
+
+/// libcups keeps caches for the whole process (language, destinations) that it never frees. The
+/// host unloads the module, and libcups with it, which would lose them: it stays loaded until the
+/// process ends. Called before the first use of CUPS.
+void manterCupsCarregada() {
+    static std::once_flag feito;
+    std::call_once(feito, [] {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&cupsGetNamedDest), &info) != 0 && info.dli_fname)
+            ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    });
 }
 
 /// One printer output, in the stages of a text file assigned to a device: prepare, create
@@ -332,6 +346,7 @@ public:
     }
 
     bool preparar() override {
+        manterCupsCarregada();
         m_destino = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
         return m_destino != nullptr;
     }
@@ -438,6 +453,7 @@ int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, cons
         return codigo > int(IPP_STATUS_OK_CONFLICTING) ? codigo : int(IPP_STATUS_ERROR_INTERNAL);
     };
 
+    manterCupsCarregada();
     const QByteArray nome = impressora.toUtf8();
     cups_dest_t* destino = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nome.isEmpty() ? nullptr : nome.constData(), nullptr);
     if (!destino) {
