@@ -79,6 +79,63 @@ TEST_F(EtiquetasTest, LabelsAtTheWorkstationsResolution) {
     }
 }
 
+TEST_F(EtiquetasTest, RecordLayoutLabelsThroughThePort) {
+    // The Maminha's material prints through the demo plant's record layout: its ZPL command lines
+    // reach the port joined, in the printer's code page 1252.
+    impressora();
+    const QStringList respostas = torfresma(
+        {"0001010401030000006R1012%08500g", "0001010101030000001R1012%18500g", "0001010401030000012R1012%09250g"});
+    EXPECT_EQ(respostas,
+              (QStringList{"RESPOSTA 200: Transação OK", "RESPOSTA 200: Transação OK", "RESPOSTA 200: Transação OK"}));
+    EXPECT_EQ(plant->column("select distinct mensagem_erro from korva_pcp.producao_automatica"),
+              QStringList{"Gerado Lote Entrada"});
+    const QStringList lotes = plant->column(
+        "select le.numero_caixa || '|' || replace(to_char(le.peso, 'FM990.000'), '.', ',') || '|' || "
+        "to_char(le.data_producao, 'DD/MM/YYYY') || '|' || to_char(le.data_validade, 'DD/MM/YYYY') "
+        "from korva_pcp.lote_entrada le order by le.id_lote_entrada");
+    ASSERT_EQ(lotes.size(), 3);
+    QDir pasta(etiquetas.path());
+    const QStringList arquivos = pasta.entryList({"etiqueta-*.zpl"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(arquivos.size(), 3);
+    for (const int i : {0, 2}) {
+        QFile f(pasta.filePath(arquivos[i]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lote = lotes[i].split('|');
+        const QByteArray esperado =
+            "^XA^CI27^PW812^LL1218^FO40,40^A0N,40,40^FDFrigor\xed"
+            "fico Vale Verde Ltda^FS"
+            "^FO40,140^A0N,60,60^FDMaminha bovina resfriada^FS^FO40,240^A0N,40,40^FDCodigo: 000101040^FS"
+            "^FO40,320^A0N,50,50^FDPeso liquido: " +
+            lote[1].toLatin1() + " kg^FS^FO40,400^A0N,40,40^FDProducao: " + lote[2].toLatin1() +
+            "  Validade: " + lote[3].toLatin1() + "^FS^FO40,500^BY3^BCN,150,Y,N,N^FD" + lote[0].toLatin1() +
+            "^FS^XZ\r\n";
+        EXPECT_EQ(f.readAll(), esperado) << i;
+    }
+    // The template layout's label between them.
+    EXPECT_TRUE(rotulos()[1].contains("Picanha bovina resfriada"));
+}
+
+TEST_F(EtiquetasTest, AMaterialWithAnInactiveLayoutGivesError9992AndTheLineGoesOn) {
+    impressora();
+    plant->exec(
+        "insert into korva_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql, layout_etiqueta) "
+        "values (4, 'Etiqueta antiga (inativa)', 0, 1, 'select 1 as UM from dual', '^XA^FD<<UM>>^FS^XZ');"
+        "update korva_mat.material set id_layout_exp = 4 where codigo_material = 1004");
+    const QStringList respostas = torfresma({"0001010401030000006R1012%08500g", "0001010101030000001R1012%18500g"});
+    const QString e9992 = QString::fromUtf8("ERROR_9992: Erro na impressão da etiqueta testeira");
+    EXPECT_EQ(respostas,
+              (QStringList{"RESPOSTA 200: Transação OK", "RESPOSTA 400: " + e9992, "RESPOSTA 200: Transação OK"}));
+    EXPECT_EQ(plant->column("select mensagem_erro || '|' || id_pre_etiqueta from korva_pcp.producao_automatica "
+                            "order by id_producao_automatica"),
+              (QStringList{"Gerado Lote Entrada|1030000006", e9992 + "|1030000006", e9992 + "|1030000006",
+                           "Gerado Lote Entrada|1030000001"}));
+    EXPECT_TRUE(m_host->saida().contains(QString::fromUtf8("Verifique a existência do Layout Informado(0)!")))
+        << m_host->saida().toStdString();
+    const QStringList labels = rotulos();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_TRUE(labels[0].contains("Picanha bovina resfriada"));
+}
+
 TEST_F(EtiquetasTest, ARefusingPrinterGivesError9992AndTheLineGoesOn) {
     impressora({"--recusar"});
     const QStringList respostas = torfresma(
@@ -101,6 +158,8 @@ TEST_F(EtiquetasTest, ARefusingPrinterGivesError9992AndTheLineGoesOn) {
 
 TEST_F(EtiquetasTest, SerialLineLabelsAndErrorLabels) {
     impressora();
+    // The demo line's error labels go through the spooler; here they take the port's ZPL template.
+    plant->exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 3 where id_linha_producao = 1");
     QTemporaryDir portas;
     const QString pl = portas.filePath("leitor");
     const QString pb = portas.filePath("balanca");
