@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../labels/CupsPrivado.h"
 #include "LinhaDemo.h"
 
 namespace {
@@ -113,6 +114,50 @@ TEST_F(EtiquetasTest, RecordLayoutLabelsThroughThePort) {
     }
     // The template layout's label between them.
     EXPECT_TRUE(rotulos()[1].contains("Picanha bovina resfriada"));
+}
+
+TEST_F(EtiquetasTest, ErrorLabelsOfARecordLayoutThroughTheSpooler) {
+    // The demo's Aplipack line sends its error labels through the print spooler: a CUPS scheduler
+    // whose raw queue sends to the virtual printer gets the label file as it is.
+    impressora();
+    const QString porta =
+        QRegularExpression("ESCUTANDO 127\\.0\\.0\\.1:(\\d+)").match(m_impressora->saida()).captured(1);
+    CupsPrivado cups("socket://127.0.0.1:" + porta);
+    ASSERT_EQ(cups.erro(), QString());
+    const quint16 servidor = portaLivre();
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 2")
+            .arg(servidor));
+    Programa sim(QStringLiteral(KORVA_SIMULADOR_PATH),
+                 {"aplipack", "--porta-tcp", QString::number(servidor), "--linha", "1500 AP2000001;101010012;18.50",
+                  "--linha", "800 AP2000002;101020012;05.00"});
+    ASSERT_TRUE(sim.esperarLinha("ESCUTANDO"));
+    Programa* station = host(2);
+    ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
+    ASSERT_TRUE(cups.filaEsvazia());
+    QThread::msleep(1500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+
+    const QStringList falha = plant->column(
+        "select id_producao_automatica || '|' || to_char(data_criacao, 'DD/MM/YYYY HH24:MI:SS') "
+        "from korva_pcp.producao_automatica where mensagem_erro like 'ERROR_0008%'");
+    ASSERT_EQ(falha.size(), 1);
+    const QStringList campos = falha.first().split('|');
+    QDir pasta(etiquetas.path());
+    QList<QByteArray> conteudos;
+    for (const QString& nome : pasta.entryList({"etiqueta-*.zpl"}, QDir::Files, QDir::Name)) {
+        QFile f(pasta.filePath(nome));
+        f.open(QIODevice::ReadOnly);
+        conteudos << f.readAll();
+    }
+    ASSERT_EQ(conteudos.size(), 2) << station->saida().toStdString();
+    const QByteArray esperado =
+        "^XA^CI27^PW812^LL609^FO40,40^A0N,50,50^FDCAIXA COM ERRO^FS\r\n"
+        "^FO40,110^A0N,30,30^FB730,4,0,L^FDERROR_0008: Peso abaixo do permitido^FS\r\n"
+        "^FO40,280^A0N,30,30^FDPre-etiqueta: 2000002^FS\r\n^FO40,330^A0N,30,30^FD" +
+        campos[1].toLatin1() + "^FS\r\n^FO40,400^BY2^BCN,100,Y,N,N^FD" + campos[0].toLatin1() + "^FS\r\n^XZ\r\n";
+    EXPECT_TRUE(conteudos.contains(esperado)) << conteudos[0].toStdString() << "\n" << conteudos[1].toStdString();
+    EXPECT_FALSE(station->saida().contains("[mensagem]")) << station->saida().toStdString();
 }
 
 TEST_F(EtiquetasTest, AMaterialWithAnInactiveLayoutGivesError9992AndTheLineGoesOn) {
