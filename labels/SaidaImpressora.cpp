@@ -6,12 +6,16 @@
 #include <csignal>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <utility>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netdb.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +62,18 @@ QString mensagemLer(const QString& arquivo) {
 
 QString mensagemCodigo(const QString& texto, int codigo) {
     return texto + QStringLiteral("\r\rCódigo Técnico do Erro => ") + QString::number(codigo);
+}
+
+/// libcups keeps caches for the whole process (language, destinations) that it never frees. The
+/// host unloads the module, and libcups with it, which would lose them: it stays loaded until the
+/// process ends. Called before the first use of CUPS.
+void manterCupsCarregada() {
+    static std::once_flag feito;
+    std::call_once(feito, [] {
+        Dl_info info{};
+        if (::dladdr(reinterpret_cast<void*>(&cupsGetNamedDest), &info) != 0 && info.dli_fname)
+            ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    });
 }
 
 /// One printer output, in the stages of a text file assigned to a device: prepare, create
@@ -250,13 +266,20 @@ public:
     bool escrever(const QByteArray& dados) override {
         const auto enviar = [](int fd, const char* p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); };
         if (!escreverTudo(m_fd, dados, m_parar, enviar)) return false;
-        // Only the printer's side of the connection tells whether it took the data: it ends its
-        // side once it has read everything, while a printer that dropped the connection resets it.
-        if (::shutdown(m_fd, SHUT_WR) != 0) return false;
-        return aguardarFimImpressora();
+        if (!confirmarEntrega()) return false;
+        // The end of the label. Its acknowledgement is not awaited: a printer that keeps its side
+        // open delays it (delayed ACK), and every byte of the label has been acknowledged already.
+        return ::shutdown(m_fd, SHUT_WR) == 0;
     }
 
-    bool fechar() override { return ::close(std::exchange(m_fd, -1)) == 0; }
+    bool fechar() override {
+        // What the printer sent back (status bytes) is of no use; left unread it would reset the
+        // connection on close.
+        char descarte[512];
+        while (::recv(m_fd, descarte, sizeof descarte, MSG_DONTWAIT) > 0) {
+        }
+        return ::close(std::exchange(m_fd, -1)) == 0;
+    }
 
 private:
     bool conectar(const addrinfo* a) {
@@ -281,18 +304,29 @@ private:
         return false;
     }
 
-    bool aguardarFimImpressora() const {
+    /// The printer has the label once its TCP side acknowledged every byte: the send queue is
+    /// empty. That takes a round trip, whether or not the printer then keeps the connection open.
+    /// A reset or an error of the connection, a stop, or a queue that does not empty within the
+    /// wait (a printer that takes nothing) is a label not delivered.
+    bool confirmarEntrega() const {
         const QDeadlineTimer prazo(kEsperaImpressoraMs);
-        char descarte[512];
+        int fatiaMs = 1;
         for (;;) {
-            const int pronto = esperarPronto(m_fd, POLLIN, prazo, m_parar);
-            // A printer that keeps the connection open has had the data handed over all the same.
-            if (pronto == 0) return true;
-            if (pronto < 0) return false;
-            const ssize_t n = ::recv(m_fd, descarte, sizeof descarte, 0);
-            if (n == 0) return true;
-            if (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return false;
-            // Status bytes a printer sends back are of no use here.
+            int erro = 0;
+            socklen_t tamanho = sizeof erro;
+            if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &erro, &tamanho) != 0 || erro != 0) return false;
+            int pendentes = 0;
+            if (::ioctl(m_fd, SIOCOUTQ, &pendentes) != 0) return false;
+            if (pendentes == 0) return true;
+            if (prazo.hasExpired() || (m_parar && m_parar())) return false;
+            // Acknowledgements raise no event: look again soon, then less often. A reset ends the
+            // wait at once.
+            const int espera = int(std::min<qint64>(prazo.remainingTime(), fatiaMs));
+            pollfd p{m_fd, 0, 0};
+            const int r = ::poll(&p, 1, espera);
+            // Both sides closed: no event will come any more, so the wait is a pause.
+            if (r > 0 && (p.revents & POLLHUP) && !(p.revents & POLLERR)) QThread::msleep(espera);
+            fatiaMs = std::min(fatiaMs * 2, kFatiaEsperaMs);
         }
     }
 
@@ -312,6 +346,7 @@ public:
     }
 
     bool preparar() override {
+        manterCupsCarregada();
         m_destino = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
         return m_destino != nullptr;
     }
@@ -418,6 +453,7 @@ int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, cons
         return codigo > int(IPP_STATUS_OK_CONFLICTING) ? codigo : int(IPP_STATUS_ERROR_INTERNAL);
     };
 
+    manterCupsCarregada();
     const QByteArray nome = impressora.toUtf8();
     cups_dest_t* destino = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nome.isEmpty() ? nullptr : nome.constData(), nullptr);
     if (!destino) {

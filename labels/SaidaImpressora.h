@@ -20,7 +20,7 @@ using TMostrarMensagem = std::function<void(const QString& mensagem, int tamanho
 using TPedidoParada = std::function<bool()>;
 
 /// How long the output waits for a printer that takes nothing: for a device or FIFO to open, for
-/// room to write, for a network printer to connect or to answer.
+/// room to write, for a network printer to connect or to acknowledge what it was sent.
 inline constexpr int kEsperaImpressoraMs = 5000;
 
 /// Writes the text as UTF-8 followed by CR LF to the port. A text of blanks writes nothing and
@@ -28,9 +28,9 @@ inline constexpr int kEsperaImpressoraMs = 5000;
 void EnviarTextoImpressora(const QString& texto, const QString& porta, const TPedidoParada& parar = {});
 
 /// Sends the label file's lines, joined without line breaks and followed by CR LF, to the port, in
-/// the 8-bit code page (Latin-1). Shows each problem through `mostrar` (size 20). Answers the
-/// failure flag: false when the text was written and the port closed, or when the file was empty;
-/// true, without a message, when the file does not exist.
+/// the file's own 8-bit code page (Windows-1252): the bytes pass unchanged. Shows each problem
+/// through `mostrar` (size 20). Answers the failure flag: false when the text was written and the
+/// port closed, or when the file was empty; true, without a message, when the file does not exist.
 bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TMostrarMensagem& mostrar,
                           const TPedidoParada& parar = {});
 

@@ -16,6 +16,7 @@
 #include "platform/Formats.h"
 #include "platform/Text.h"
 #include "platform/db/BindParser.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 
 namespace {
@@ -83,6 +84,17 @@ bool vincular(db::Param& p, const TParametrosEtiqueta& entrada) {
             p.setReal(d);
             return true;
         }
+        case TTipoDadosParametro::Data: {
+            p.setDate(QDate());
+            if (nulo) {
+                p.setNull();
+                return true;
+            }
+            const QDate d = v.metaType().id() == QMetaType::QDate ? v.toDate() : v.toDateTime().date();
+            if (!d.isValid()) return false;
+            p.setDate(d);
+            return true;
+        }
         case TTipoDadosParametro::DataHora: {
             p.setDateTime(QDateTime());
             if (nulo) {
@@ -96,6 +108,11 @@ bool vincular(db::Param& p, const TParametrosEtiqueta& entrada) {
         }
     }
     return false;  // a type code the statement cannot declare
+}
+
+QString mensagemTipo(const QString& nome, const TParametrosEtiqueta& entrada) {
+    return QStringLiteral("Atenção Problemas no parâmetro ") + nome + QStringLiteral(" com valor ") +
+           entrada.valor.toString() + QStringLiteral(" e tipo de dados ") + QString::number(int(entrada.tipoDados));
 }
 
 /// A result column's value as the template shows it: numbers in the module's general format.
@@ -185,16 +202,19 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
         {"LAYOUT_ETIQUETA_300dpi", "Código ZPL 300 dpi"},
         {"LAYOUT_ETIQUETA_600dpi", "Código ZPL 600 dpi"},
     };
-    QString modelo;
     const int codigo = resolucao == u"1" ? 1 : resolucao == u"2" ? 2 : resolucao == u"3" ? 3 : 0;
-    if (codigo > 0) {
-        const Modelo& m = modelos[codigo - 1];
-        modelo = layout.fieldByName(QString::fromLatin1(m.coluna)).asString();
-        if (AparaControle(modelo).isEmpty())
-            throw KorvaException(QStringLiteral("O campo ") + QString::fromUtf8(m.nome) +
-                                 QStringLiteral(" do Layout Etiqueta (") + id +
-                                 QStringLiteral(") está vazio. Por favor verifique."));
-    }
+    // No template for the resolution would print empty labels: nothing reaches the printer.
+    if (codigo == 0)
+        throw KorvaException(QStringLiteral("O Layout Etiqueta (") + id +
+                             QStringLiteral(") não tem modelo ZPL para a resolução de impressora \"") + resolucao +
+                             QStringLiteral("\" desta estação (RESOLUCAO_IMPRESSORA_ZEBRA deve ser 1, 2 ou 3): "
+                                            "nada foi impresso. Por favor verifique."));
+    const Modelo& m = modelos[codigo - 1];
+    const QString modelo = layout.fieldByName(QString::fromLatin1(m.coluna)).asString();
+    if (AparaControle(modelo).isEmpty())
+        throw KorvaException(QStringLiteral("O campo ") + QString::fromUtf8(m.nome) +
+                             QStringLiteral(" do Layout Etiqueta (") + id +
+                             QStringLiteral(") está vazio. Por favor verifique."));
 
     const QString comando = sqlFixa.isEmpty() ? sqlLayout : sqlFixa;
     db::Query dados(kBanco);
@@ -209,13 +229,13 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
     for (const db::Param& p : dados.params()) variaveis.append(p.name());
     for (const QString& nome : variaveis) {
         const TParametrosEtiqueta& entrada = *GetParam(nome);
-        if (!vincular(dados.paramByName(nome), entrada))
-            throw KorvaException(QStringLiteral("Atenção Problemas no parâmetro ") + nome +
-                                 QStringLiteral(" com valor ") + entrada.valor.toString() +
-                                 QStringLiteral(" e tipo de dados ") + QString::number(int(entrada.tipoDados)));
+        if (!vincular(dados.paramByName(nome), entrada)) throw KorvaException(mensagemTipo(nome, entrada));
     }
 
     dados.open();
+    if (dados.eof())
+        throw KorvaException(QStringLiteral("O Comando SQL do Layout Etiqueta (") + id +
+                             QStringLiteral(") não retornou nenhuma linha: nada foi impresso. Por favor verifique."));
     const QStringList colunas = dados.fieldNames();
     while (!dados.eof()) {
         ModeloZPL texto(modelo);
@@ -301,5 +321,82 @@ void PreencherParametrosEtiqueta(TParametrosEtiquetaList& lista, const QString& 
                       adicionais->fieldByName(QStringLiteral("valor")).asString());
             adicionais->next();
         }
+    }
+}
+
+void PreencherParametrosRegistro(TParametrosEtiquetaList& lista, const QString& comando, const TEtiqueta& e) {
+    QSet<QString> variaveis;
+    for (const QString& nome : db::parseBindVariables(comando).names) variaveis.insert(maiusculas(nome));
+
+    using T = TTipoDadosParametro;
+    const auto adicionar = [&](const char* nome, T tipo, const auto& valor) {
+        const QString n = QString::fromLatin1(nome);
+        if (!variaveis.contains(n)) return;
+        if constexpr (std::is_invocable_v<decltype(valor)>)
+            lista.Add(n, tipo, valor());
+        else
+            lista.Add(n, tipo, QVariant(valor));
+    };
+    // The line's company, or the request's when the line gives none.
+    const auto empresa = [&] {
+        const QVariant linha = e.idLinhaProducao != 0 ? empresaDaEtiqueta(e) : QVariant();
+        return linha.isNull() ? e.codigoEmpresa : linha;
+    };
+    const auto texto = [](const QVariant& v) {
+        if (v.isNull()) return QVariant();
+        return QVariant(v.metaType().id() == QMetaType::Double ? DoubleParaTexto(v.toDouble()) : v.toString());
+    };
+
+    adicionar("ID_LOTE_ENTRADA", T::Real, e.idLoteEntrada);
+    adicionar("NUMERO_CAIXA", T::Texto, e.numeroCaixa);
+    adicionar("ID_IDIOMA", T::Real, e.idIdioma);
+    adicionar("MAQUINA", T::Texto, [&] {
+        return texto(BuscaValor(QStringLiteral("KORVA_PCP.PARAMETRO_BALANCA"), QStringLiteral("ID_PARAMETRO_BALANCA"),
+                                QStringLiteral("upper(ESTACAO)"), QString(), maiusculas(NomeEstacao())));
+    });
+    adicionar("DATA_IMPRESSA", T::DataHora, dataHora(e.dataImpressa));
+    adicionar("DATA_PRODUCAO", T::DataHora, dataHora(e.dataProducao));
+    adicionar("PESO", T::Real, e.pesoLiquido);
+    adicionar("NUMERO_LOTE", T::Real, e.numeroLote);
+    adicionar("DATA_VALIDADE", T::Data, dataHora(e.dataValidade));
+    adicionar("QUANTIDADE", T::Real, e.qtdPC);
+    adicionar("CODIGO_PRODUTO", T::Texto, e.codigoProduto);
+    adicionar("TARA_CAIXA", T::Real, e.taraCaixa);
+    adicionar("TARA_EMBALAGEM", T::Real, e.taraEmbalagem);
+    adicionar("PESO_BRUTO", T::Real, e.pesoBruto);
+    adicionar("PESO_LIQUIDO", T::Real, e.pesoLiquido);
+    adicionar("SEQUENCIAL_PRODUTO", T::Real, e.sequencialProduto);
+    adicionar("CODIGO_EMPRESA", T::Real, empresa);
+    adicionar("EMPRESA", T::Real, empresa);
+    adicionar("CLIENTE", T::Real, e.codigoCliente);
+    adicionar("CODIGO_FABRICA", T::Texto, e.codigoFabricaCodBar);
+    adicionar("PRODUTO_SIMILAR", T::Texto, [&] { return texto(e.codigoProdutoSimilar); });
+    adicionar("SEQUENCIAL_PRODUTO_SIMILAR", T::Real, e.sequencialProdutoSimilar);
+    adicionar("ID_CARCACA_PESAGEM", T::Real, e.idCarcacaPesagem);
+    adicionar("CRACHA", T::Texto, e.cracha);
+    adicionar("DATA_ABATE", T::DataHora, e.dataAbate);
+    adicionar("EMPRESA_CONECTADA", T::Real, [] { return DataModule_Library->EmpresaAtual(); });
+    adicionar("ID_PALLET", T::Real, e.idPallet);
+    adicionar("ID_GANCHEIRA", T::Real, e.idGancheira);
+    adicionar("BANDA", T::Inteiro, e.banda);
+}
+
+void VincularParametros(db::Query& consulta, const TParametrosEtiquetaList& lista) {
+    for (const db::Param& p : consulta.params()) {
+        if (!lista.GetParam(p.name()))
+            throw db::Error(QStringLiteral("Nenhum valor para o parâmetro '%1'").arg(p.name()), {},
+                            consulta.sql().join(u'\n'));
+    }
+    QStringList nomes;
+    for (const db::Param& p : consulta.params()) nomes.append(p.name());
+    // Every type first, then the values.
+    for (const QString& nome : nomes) {
+        TParametrosEtiqueta tipo = *lista.GetParam(nome);
+        tipo.valor = QVariant();
+        vincular(consulta.paramByName(nome), tipo);
+    }
+    for (const QString& nome : nomes) {
+        const TParametrosEtiqueta& entrada = *lista.GetParam(nome);
+        if (!vincular(consulta.paramByName(nome), entrada)) throw KorvaException(mensagemTipo(nome, entrada));
     }
 }

@@ -10,11 +10,16 @@
 
 struct TEtiqueta;
 
+namespace db {
+class Query;
+}
+
 /// Declared type of a label parameter; the codes appear in an operator message.
 enum class TTipoDadosParametro : int {
     Texto = 1,
     Inteiro = 3,  ///< 32-bit integer
     Real = 6,
+    Data = 9,  ///< the day only
     DataHora = 11,
 };
 
@@ -51,7 +56,8 @@ public:
     /// Runs the layout's statement (or `sqlFixa` when not empty) with the list's values and sends
     /// one filled template per result row to `porta`, stamping the layout as used after each. The
     /// values are the label's field data (ModeloZPL). A wait for the printer ends when `parar` says
-    /// so. Answers true when every row was printed; throws KorvaException or db::Error otherwise.
+    /// so. Answers true when every row was printed; throws KorvaException or db::Error otherwise,
+    /// also when nothing would print: a resolution with no template, or a statement with no row.
     /// Label job thread; statements on "Data_Base".
     bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa, double idLayout,
                            const TPedidoParada& parar = {});
@@ -65,3 +71,12 @@ private:
 /// parameters, when it carries them. Lookups run on "Data_Base".
 void PreencherParametrosEtiqueta(TParametrosEtiquetaList& lista, const QString& sqlLayout, const TEtiqueta& etiqueta,
                                  bool etiquetaInterna, int quantidadeEtiquetasInternas);
+
+/// The parameters of a record layout's label statement `comando`: the same vocabulary with the
+/// record layouts' own types and values, for the names that occur in it. Lookups run on "Data_Base".
+void PreencherParametrosRegistro(TParametrosEtiquetaList& lista, const QString& comando, const TEtiqueta& etiqueta);
+
+/// Binds every variable of the query from the list, each one's type before any value. A variable
+/// the list lacks has no value: throws db::Error, as the statement would fail; a value that does
+/// not fit its type throws KorvaException.
+void VincularParametros(db::Query& consulta, const TParametrosEtiquetaList& lista);

@@ -1,14 +1,22 @@
 #include "U_GeraEtiquetaProducao.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMetaObject>
+#include <QScopeGuard>
 
+#include "LayoutRegistros.h"
 #include "NumeroCaixa.h"
+#include "SaidaImpressora.h"
 #include "U_EtiquetaZPL.h"
+#include "database/U_BancoDados.h"
 #include "platform/Exception.h"
 #include "platform/Formats.h"
+#include "platform/Text.h"
+#include "platform/db/DbError.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Messages.h"
 
@@ -19,6 +27,38 @@ struct AbortarJob {};
 
 QString identificador(double id) {
     return DoubleParaTexto(id);
+}
+
+/// A bound value as the operator reads it: numbers in the general format, dates as the plant writes them.
+QString textoDoValor(const QVariant& v) {
+    if (v.isNull()) return QString();
+    switch (v.metaType().id()) {
+        case QMetaType::Double:
+            return DoubleParaTexto(v.toDouble());
+        case QMetaType::QDate:
+            return v.toDate().toString(formatSettings().shortDateFormat);
+        case QMetaType::QDateTime: {
+            const QDateTime d = v.toDateTime();
+            const QString dia = d.date().toString(formatSettings().shortDateFormat);
+            return d.time() == QTime(0, 0) ? dia : dia + u' ' + d.time().toString(formatSettings().longTimeFormat);
+        }
+        default:
+            return v.toString();
+    }
+}
+
+QString mensagemDoErro(const std::exception& e) {
+    if (const auto* k = dynamic_cast<const KorvaException*>(&e)) return k->message();
+    if (const auto* d = dynamic_cast<const db::Error*>(&e)) return d->message();
+    return QString::fromUtf8(e.what());
+}
+
+/// A label that would print nothing is not printed.
+QString semConteudo(const QString& id) {
+    return QStringLiteral("O Layout Informado(") + id +
+           QStringLiteral(
+               ") não gerou conteúdo para a etiqueta: nenhum campo dos seus registros tem valor. Por "
+               "favor, verifique!");
 }
 
 void reabrir(db::Query* q) {
@@ -120,11 +160,14 @@ void TGeraEtiquetaTesteira::Execute() {
         etiqueta.retornoValidacaoTesteira = true;
         try {
             if (etiqueta.validaTesteira || etiqueta.geraLoteEntrada || etiqueta.atualizaLoteAbate == 1 ||
-                etiqueta.atualizaPrateleira || etiqueta.seta2ViaImpressa) {
-                // Validation, lot registration, shelves, slaughter-lot shares and second copies are
-                // not done by this station: such a request prints nothing rather than half of it.
+                etiqueta.atualizaPrateleira || etiqueta.seta2ViaImpressa ||
+                etiqueta.setaImpressaoClassificacaoFinalRastreabilidade) {
+                // Validation, lot registration, shelves, slaughter-lot shares, second copies and
+                // slaughter registrations are not done by this station: such a request prints nothing
+                // rather than half of it.
                 MostrarMensagem(QStringLiteral("Solicitação de etiqueta com opções que esta estação não executa "
-                                               "(validação, lote, prateleira, lote de abate ou segunda via)."),
+                                               "(validação, lote, prateleira, lote de abate, segunda via ou "
+                                               "registro de abate)."),
                                 20);
                 throw AbortarJob();
             }
@@ -234,6 +277,7 @@ QString TGeraEtiquetaTesteira::NumerarCaixa() {
 }
 
 void TGeraEtiquetaTesteira::CancelarLoteEntrada(const QString& motivo) {
+    m_motivoCancelamento = motivo;
     const double lote = etiqueta.idLoteEntradaGerado.toDouble();
     if (etiqueta.atualizaPrateleira) {
         db::Query q(dataBaseNameThread);
@@ -290,13 +334,135 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
             resultado = false;
         }
     } else {
-        // Layouts of records are not printed by this station; the label counts as not printed.
-        MostrarMensagem(QStringLiteral("O Layout Informado(%1) é um layout de registros, que esta estação não "
-                                       "imprime. Informe um layout ZPL para o produto.")
-                            .arg(identificador(id)),
-                        20);
-        resultado = false;
+        resultado = ImprimirLayoutRegistros(layout, id);
     }
     etiquetaImpressa = resultado;
     return resultado;
+}
+
+bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, double idLayout) {
+    const QString id = identificador(idLayout);
+    const auto mostrar = [this](const QString& texto, int tamanho) { MostrarMensagem(texto, tamanho); };
+    const auto parar = [this] { return paradaSolicitada(); };
+    QString arquivo;
+    // The label file goes, whatever way the label ends.
+    const auto apagar = qScopeGuard([&arquivo] {
+        if (!arquivo.isEmpty()) QFile::remove(arquivo);
+    });
+    Impressaodll = false;
+    bool sucesso = false;
+    try {
+        arquivo = CriarArquivoEtiqueta(PastaArquivosEtiqueta(), etiqueta.numeroCaixa);
+        // ATIVO null counts as inactive.
+        if (layout.fieldByName(QStringLiteral("ATIVO")).asInteger() == 0) {
+            const QString inativo = QStringLiteral("O Layout Informado(") + id +
+                                    QStringLiteral(") encontra-se inativo! Por favor, verifique!");
+            MostrarMensagem(inativo, 20);
+            throw KorvaException(inativo);
+        }
+
+        const QString fixa = etiqueta.sqlFixaImpressao.trimmed();
+        const QString comando = fixa.isEmpty() ? layout.fieldByName(QStringLiteral("SQL")).asString() : fixa;
+        TParametrosEtiquetaList parametros;
+        PreencherParametrosRegistro(parametros, comando, etiqueta);
+        db::Query dados(dataBaseNameThread);
+        dados.setSql(comando);
+        VincularParametros(dados, parametros);
+        dados.open();
+
+        db::Query campos(dataBaseNameThread);
+        campos.setSql({
+            QStringLiteral(
+                "select r.ordem as ordem_registro, l.ID_LAYOUT_EXP_CAMPO, l.ID_LAYOUT_EXP_REGISTRO, l.ORDEM,"),
+            QStringLiteral("       l.TIPO, l.FORMATO, l.TAMANHO, l.CONTEUDO, l.NOME, l.ELIMINA_ESPACO_VAZIO, r.FIXO"),
+            QStringLiteral("  from korva_ven.layout_exp_registro r"),
+            QStringLiteral(
+                "  join KORVA_VEN.LAYOUT_EXP_CAMPO l on l.id_layout_exp_registro = r.id_layout_exp_registro"),
+            QStringLiteral(" where r.id_layout_exp = :id_layout_exp"),
+            QStringLiteral(" order by r.ordem, l.ordem"),
+        });
+        campos.paramByName(QStringLiteral("id_layout_exp"))
+            .setReal(layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asFloat());
+        campos.open();
+        TMontagemLayout montagem(dados);
+        for (; !campos.eof(); campos.next()) {
+            const auto f = [&campos](const char* nome) { return campos.fieldByName(QLatin1String(nome)); };
+            montagem.MontarCampoLayout({.tipo = f("TIPO").asString(),
+                                        .formato = f("FORMATO").value(),
+                                        .tamanho = f("TAMANHO").value(),
+                                        .conteudo = f("CONTEUDO").asString(),
+                                        .eliminaEspacoVazio = f("ELIMINA_ESPACO_VAZIO").asInteger() == 1,
+                                        .ordemRegistro = f("ordem_registro").asInteger(),
+                                        .fixo = f("FIXO").asInteger() == 1});
+        }
+        Impressaodll = montagem.saidaDireta();
+
+        db::Query selecao(dataBaseNameThread);
+        selecao.setSql(montagem.comandoCompleto(comando));
+        for (const db::Param& p : dados.params()) selecao.paramByName(p.name()) = p;
+        for (const auto& [nome, valor] : montagem.valores()) {
+            db::Param& p = selecao.paramByName(nome);
+            p.setText(valor.toString());
+            if (valor.isNull()) p.setNull();
+        }
+        selecao.open();
+
+        if (selecao.eof()) {
+            QString variaveis;
+            for (const db::Param& p : dados.params())
+                variaveis += p.name() + QStringLiteral(" = ") + textoDoValor(p.value()) + u'\r';
+            const QString mensagem = QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (") + id +
+                                     QStringLiteral(") ! Parametros: ") + variaveis +
+                                     QStringLiteral("Total parametros: ") + QString::number(dados.params().size());
+            CancelarLoteEntrada(QStringLiteral("02-") + mensagem);
+            MostrarMensagem(mensagem, 20);
+        } else if (!Impressaodll) {
+            const QStringList linhas = LinhasEtiqueta(selecao);
+            if (std::all_of(linhas.begin(), linhas.end(), [](const QString& l) { return l.isEmpty(); }))
+                throw KorvaException(semConteudo(id));
+            QFile saida(arquivo);
+            const QByteArray conteudo = CodificarLinhas(linhas);
+            if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate) || saida.write(conteudo) != conteudo.size())
+                throw KorvaException(QStringLiteral("O arquivo de etiqueta \"%1\" não pôde ser gravado: %2")
+                                         .arg(arquivo, saida.errorString()));
+            // A file that does not close whole is a label not printed, with no message of its own.
+            sucesso = saida.flush();
+            saida.close();
+            sucesso = sucesso && saida.error() == QFileDevice::NoError;
+        } else {
+            const QString texto = TextoDireto(selecao);
+            if (AparaControle(texto).isEmpty()) throw KorvaException(semConteudo(id));
+            try {
+                EnviarTextoImpressora(texto, etiqueta.portaImpressora, parar);
+                sucesso = true;
+            } catch (const std::exception&) {
+                // Direct output that fails is a label not printed, with no message of its own.
+            }
+        }
+    } catch (const std::exception& e) {
+        const QString mensagem = QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r") +
+                                 layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asString() +
+                                 QStringLiteral(" - ") + layout.fieldByName(QStringLiteral("DESCRICAO")).asString() +
+                                 QStringLiteral("!\r\r") + mensagemDoErro(e);
+        MostrarMensagem(mensagem, 9);
+        CancelarLoteEntrada(QStringLiteral("03-") + mensagem);
+        sucesso = false;
+    }
+
+    if (idLayout != 0) SetarDataUtilizacaoLayout(dataBaseNameThread, idLayout);
+    if (etiqueta.setaImpressaoClassificacaoFinalRastreabilidade && !etiqueta.cracha.trimmed().isEmpty())
+        MarcarRegistroAbate();
+    if (!Impressaodll && sucesso) {
+        sucesso = etiqueta.usaSpoolImpressora
+                      ? ImprimirArquivoSpool(arquivo, QString(), mostrar) == 0
+                      : !ImprimirArquivoPorta(arquivo, etiqueta.portaImpressora, mostrar, parar);
+        if (!sucesso) CancelarLoteEntrada(QStringLiteral("04-Falha na impressão"));
+    }
+    Impressaodll = false;
+    return sucesso;
+}
+
+void TGeraEtiquetaTesteira::MarcarRegistroAbate() {
+    // Not done yet: the station's requests never ask for it, and Execute refuses a request that
+    // does before any label.
 }

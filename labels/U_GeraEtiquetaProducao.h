@@ -9,6 +9,10 @@
 
 #include "TEtiqueta.h"
 
+namespace db {
+class Query;
+}
+
 /// The global label lock: jobs that print to a port run one after another. Lives until the
 /// process ends.
 std::mutex& SecaoCriticaEtiquetas();
@@ -34,6 +38,9 @@ public:
     const TEtiqueta& etiquetaFinal() const { return etiqueta; }
     /// The last layout step printed its label.
     bool etiquetaFoiImpressa() const { return etiquetaImpressa; }
+    /// The reason of the last lot cancellation the job asked for ("02-...", "03-...", "04-..."),
+    /// whether or not the request had a lot to cancel; empty when none.
+    QString motivoCancelamento() const { return m_motivoCancelamento; }
 
 protected:
     void run() override;
@@ -48,6 +55,11 @@ private:
     QString NumerarCaixa();
     void CancelarLoteEntrada(const QString& motivo);
     bool ImprimirEtiqueta(bool secundaria);
+    /// A record layout: the label file (or direct output) from its records and fields, then the print.
+    bool ImprimirLayoutRegistros(const db::Query& layout, double idLayout);
+    /// Marks the carcass's slaughter registrations as printed; not done by this station, which
+    /// refuses requests that ask for it.
+    void MarcarRegistroAbate();
     /// Runs a window update on the window thread and waits; its errors are swallowed.
     void atualizarJanela(const std::function<void()>& passo);
     /// The job or its requester has been asked to stop. Job thread.
@@ -64,5 +76,6 @@ private:
     QString dataBaseNameThread;
     /// The thread that created the job; it waits for the job, so it outlives the job's run.
     QThread* m_solicitante = nullptr;
+    QString m_motivoCancelamento;
     std::atomic<bool> FprocessoTerminado{false};
 };

@@ -36,7 +36,9 @@ INSERT INTO korva_mat.tipo_movimentacao (codigo_tipo_movimentacao, descricao, co
     (102, 'Reclassificação', 'RCL');
 
 -- Export layouts. The box label's statement takes the box's data from the label request and the
--- product; the error label's from the failure record whose number it carries.
+-- product; the error label's from the failure record whose number it carries. Layouts 1 and 3 are
+-- ZPL templates; 2 (the Maminha's material) and 5 (the error labels of lines 01, 02 and 11, which
+-- go through the spooler) are record layouts.
 INSERT INTO korva_ven.layout_exp (id_layout_exp, descricao, prefixo, extensao, tipo, id_idioma, ativo, novo_layout, sql,
                                   layout_etiqueta, layout_etiqueta_300dpi, layout_etiqueta_600dpi) VALUES
 (1, 'Etiqueta de caixa 100x150 (ZPL)', 'ETQ', 'zpl', 'ZPL', 1, 1, 1,
@@ -84,10 +86,12 @@ $z$^XA^CI28^PW2400^LL3600
 ^FO120,1800^BY8^BCN,440,Y,N,N^FD<<CAIXA>>^FS
 ^FO120,2460^A0N,90,90^FDCaixa <<CAIXA>> - estacao <<MAQUINA>>^FS
 ^XZ$z$),
-(2, 'Etiqueta de caixa (registros)', 'ETQ', 'txt', 'TXT', 1, 1, 0,
-$q$select p.codigo_produto, p.descricao, :NUMERO_CAIXA::text as numero_caixa, :PESO_LIQUIDO::numeric as peso,
-       :DATA_PRODUCAO::timestamp as data_producao
-  from korva_ven.produto p where p.codigo_produto = :CODIGO_PRODUTO::numeric$q$,
+(2, 'Etiqueta de caixa 100x150 (registros, ZPL)', 'ETQ', 'zpl', 'ZPL', 1, 1, 0,
+$q$select p.codigo_produto, p.descricao, e.razao_social as empresa, :NUMERO_CAIXA::text as numero_caixa,
+       :PESO_LIQUIDO::numeric as peso, :DATA_PRODUCAO::timestamp as data_producao, :DATA_VALIDADE as data_validade
+  from korva_ven.produto p
+  join korva_fis.empresa e on e.codigo_empresa = :CODIGO_EMPRESA
+ where p.codigo_produto = :CODIGO_PRODUTO::numeric$q$,
  NULL, NULL, NULL),
 (3, 'Etiqueta de erro da linha automática (ZPL)', 'ERR', 'zpl', 'ZPL', 1, 1, 1,
 $q$select pa.id_producao_automatica as REGISTRO, coalesce(pa.mensagem_erro, '') as MENSAGEM,
@@ -115,24 +119,63 @@ $z$^XA^CI28^PW2400^LL1800
 ^FO120,990^A0N,90,90^FD<<DATA>>^FS
 ^FO120,1200^BY6^BCN,300,Y,N,N^FD<<REGISTRO>>^FS
 ^XZ$z$),
-(4, 'Etiqueta antiga (inativa)', 'ETQ', 'zpl', 'ZPL', 1, 0, 1, 'select 1 as UM from dual', '^XA^FD<<UM>>^FS^XZ', NULL, NULL);
+(5, 'Etiqueta de erro da linha automática (registros, ZPL)', 'ERR', 'zpl', 'ZPL', 1, 1, 0,
+$q$select pa.id_producao_automatica as registro, coalesce(pa.mensagem_erro, '') as mensagem,
+       coalesce(pa.id_pre_etiqueta::text, '-') as pre_etiqueta, pa.data_criacao as data
+  from korva_pcp.producao_automatica pa
+ where pa.id_producao_automatica = :NUMERO_CAIXA::numeric$q$,
+ NULL, NULL, NULL);
 
+-- The record layouts write one ZPL command line per record, in the printer's code page 1252 (^CI27):
+-- the port gets the lines joined, the spooler the file as it is.
 INSERT INTO korva_ven.layout_exp_registro (id_layout_exp_registro, id_layout_exp, ordem, fixo) VALUES
-    (1, 2, 1, 1), (2, 2, 2, 0);
+    (1, 2, 1, 0), (2, 2, 2, 0), (3, 2, 3, 0), (4, 2, 4, 1), (5, 2, 5, 0), (6, 2, 6, 0), (7, 2, 7, 0), (8, 2, 8, 0),
+    (11, 5, 1, 0), (12, 5, 2, 0), (13, 5, 3, 0), (14, 5, 4, 0), (15, 5, 5, 0), (16, 5, 6, 0);
 INSERT INTO korva_ven.layout_exp_campo (id_layout_exp_campo, id_layout_exp_registro, ordem, nome, tipo, formato, tamanho,
                                         conteudo, elimina_espaco_vazio) VALUES
-    (1, 1, 1, 'Rótulo', 'C', NULL, 10, 'PRODUTO:', 0),
-    (2, 1, 2, 'Código', 'V', 'FM000000000', 12, 'CODIGO_PRODUTO', 0),
-    (3, 1, 3, 'Descrição', 'V', NULL, 60, 'DESCRICAO', 1),
-    (4, 2, 1, 'Caixa', 'V', NULL, NULL, 'NUMERO_CAIXA', 1),
-    (5, 2, 2, 'Peso', 'V', 'FM990D000', NULL, 'PESO', 1),
-    (6, 2, 3, 'Data', 'V', 'DD/MM/YYYY', NULL, 'DATA_PRODUCAO', 1);
+    (1, 1, 1, 'Início', 'C', NULL, NULL, '^XA^CI27^PW812^LL1218', 0),
+    (2, 2, 1, 'Empresa', 'C', NULL, NULL, '^FO40,40^A0N,40,40^FD', 0),
+    (3, 2, 2, 'Empresa', 'V', NULL, NULL, 'EMPRESA', 1),
+    (4, 2, 3, 'Empresa', 'C', NULL, NULL, '^FS', 0),
+    (5, 3, 1, 'Descrição', 'C', NULL, NULL, '^FO40,140^A0N,60,60^FD', 0),
+    (6, 3, 2, 'Descrição', 'V', NULL, NULL, 'DESCRICAO', 1),
+    (7, 3, 3, 'Descrição', 'C', NULL, NULL, '^FS', 0),
+    (8, 4, 1, 'Código', 'C', NULL, 30, '^FO40,240^A0N,40,40^FDCodigo:', 0),
+    (9, 4, 2, 'Código', 'V', 'FM000000000', 9, 'CODIGO_PRODUTO', 0),
+    (10, 4, 3, 'Código', 'C', NULL, 3, '^FS', 0),
+    (11, 5, 1, 'Peso', 'C', NULL, NULL, '^FO40,320^A0N,50,50^FDPeso liquido: ', 0),
+    (12, 5, 2, 'Peso', 'V', 'FM990D000', NULL, 'PESO', 0),
+    (13, 5, 3, 'Peso', 'C', NULL, NULL, ' kg^FS', 0),
+    (14, 6, 1, 'Datas', 'C', NULL, NULL, '^FO40,400^A0N,40,40^FDProducao: ', 0),
+    (15, 6, 2, 'Datas', 'V', 'DD/MM/YYYY', NULL, 'DATA_PRODUCAO', 0),
+    (16, 6, 3, 'Datas', 'C', NULL, NULL, '  Validade: ', 0),
+    (17, 6, 4, 'Datas', 'V', 'DD/MM/YYYY', NULL, 'DATA_VALIDADE', 0),
+    (18, 6, 5, 'Datas', 'C', NULL, NULL, '^FS', 0),
+    (19, 7, 1, 'Caixa', 'C', NULL, NULL, '^FO40,500^BY3^BCN,150,Y,N,N^FD', 0),
+    (20, 7, 2, 'Caixa', 'V', NULL, NULL, 'NUMERO_CAIXA', 1),
+    (21, 7, 3, 'Caixa', 'C', NULL, NULL, '^FS', 0),
+    (22, 8, 1, 'Fim', 'C', NULL, NULL, '^XZ', 0),
+    (31, 11, 1, 'Início', 'C', NULL, NULL, '^XA^CI27^PW812^LL609', 0),
+    (32, 11, 2, 'Título', 'C', NULL, NULL, '^FO40,40^A0N,50,50^FDCAIXA COM ERRO^FS', 0),
+    (33, 12, 1, 'Mensagem', 'C', NULL, NULL, '^FO40,110^A0N,30,30^FB730,4,0,L^FD', 0),
+    (34, 12, 2, 'Mensagem', 'V', NULL, NULL, 'MENSAGEM', 1),
+    (35, 12, 3, 'Mensagem', 'C', NULL, NULL, '^FS', 0),
+    (36, 13, 1, 'Pré-etiqueta', 'C', NULL, NULL, '^FO40,280^A0N,30,30^FDPre-etiqueta: ', 0),
+    (37, 13, 2, 'Pré-etiqueta', 'V', NULL, NULL, 'PRE_ETIQUETA', 1),
+    (38, 13, 3, 'Pré-etiqueta', 'C', NULL, NULL, '^FS', 0),
+    (39, 14, 1, 'Data', 'C', NULL, NULL, '^FO40,330^A0N,30,30^FD', 0),
+    (40, 14, 2, 'Data', 'V', 'DD/MM/YYYY HH24:MI:SS', NULL, 'DATA', 0),
+    (41, 14, 3, 'Data', 'C', NULL, NULL, '^FS', 0),
+    (42, 15, 1, 'Registro', 'C', NULL, NULL, '^FO40,400^BY2^BCN,100,Y,N,N^FD', 0),
+    (43, 15, 2, 'Registro', 'V', 'FM9999999990', NULL, 'REGISTRO', 0),
+    (44, 15, 3, 'Registro', 'C', NULL, NULL, '^FS', 0),
+    (45, 16, 1, 'Fim', 'C', NULL, NULL, '^XZ', 0);
 
 INSERT INTO korva_mat.material (codigo_material, descricao, codigo_almoxarifado, id_layout_exp) VALUES
     (1001, 'Cortes bovinos resfriados', 10, 1),
     (1002, 'Miúdos bovinos congelados', 11, 1),
     (1003, 'Cortes suínos resfriados', 20, 1),
-    (1004, 'Cortes bovinos - etiqueta antiga', 10, 4);
+    (1004, 'Cortes bovinos - etiqueta de registros', 10, 2);
 
 INSERT INTO korva_ven.embalagem (id_embalagem, descricao, peso, utiliza_embalagem_plastica, peso_embalagem_plastica, peso_por_peca) VALUES
     (1, 'Caixa de papelão 60x40x15', 0.850, 0, 0, 0.010),
@@ -183,12 +226,12 @@ INSERT INTO korva_pcp.processo (id_processo, descricao) VALUES (1, 'Desossa'), (
 INSERT INTO korva_pcp.linha_producao (id_linha_producao, codigo_empresa, descricao, ativa, utiliza_esteira_automatizada,
         fornecedor_esteira_automat, tipo_processo, codigo_fabrica, codigo_almoxarifado_producao, id_layout_pre_etq_erro,
         imprime_etiqueta_erro, timeout_pesagem, host_automatizacao, port_automatizacao) VALUES
-    (1, 1, 'Linha 01 - Desossa (leitor serial e balança)', 1, 1, 'Serial', 'D', 7, 10, 3, 1, 7000, NULL, NULL),
-    (2, 1, 'Linha 02 - Esteira Aplipack',                 1, 1, 'Aplipack', 'D', 7, 10, 3, 1, 7000, '127.0.0.1', 9101),
+    (1, 1, 'Linha 01 - Desossa (leitor serial e balança)', 1, 1, 'Serial', 'D', 7, 10, 5, 1, 7000, NULL, NULL),
+    (2, 1, 'Linha 02 - Esteira Aplipack',                 1, 1, 'Aplipack', 'D', 7, 10, 5, 1, 7000, '127.0.0.1', 9101),
     (3, 1, 'Linha 03 - Esteira Torfresma',                1, 1, 'Torfresma', 'D', 7, 10, 3, 0, 7000, NULL, 9102),
     (4, 1, 'Linha 04 - Esteira Asuan (CLP)',              1, 1, 'Asuan', 'D', 7, 10, 3, 1, 7000, NULL, NULL),
     (5, 1, 'Linha 05 - Miúdos (desativada)',              0, 1, 'Serial', 'M', 7, 11, 3, 0, 7000, NULL, NULL),
-    (6, 2, 'Linha 11 - Suínos Serra Azul',                1, 1, 'Serial', 'D', 12, 20, 3, 1, 7000, NULL, NULL);
+    (6, 2, 'Linha 11 - Suínos Serra Azul',                1, 1, 'Serial', 'D', 12, 20, 5, 1, 7000, NULL, NULL);
 
 INSERT INTO korva_pcp.linha_producao_processo (id_linha_producao_processo, id_linha_producao, id_processo, sequencia,
         pesagem_entrada, pesagem_saida, agrupar, imprimir_etiqueta, codigo_almoxarifado) VALUES

@@ -42,6 +42,10 @@ bool Field::isNull() const { return !m_rows || m_row >= m_rows->rowCount() || m_
 
 QVariant Field::value() const { return m_rows ? m_rows->value(m_row, m_column) : QVariant(); }
 
+QMetaType::Type Field::dataType() const {
+    return m_rows ? m_rows->columnType(m_column) : QMetaType::UnknownType;
+}
+
 QString Field::asString() const {
     const QVariant v = value();
     if (v.isNull()) return QString();

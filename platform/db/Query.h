@@ -60,6 +60,8 @@ public:
     bool isNull() const;
     /// The value as the column's type gives it; a null QVariant for SQL NULL.
     QVariant value() const;
+    /// The column's type, as ResultSet::columnType gives it.
+    QMetaType::Type dataType() const;
     /// Null gives the empty text.
     QString asString() const;
     /// Null or text that is no number gives 0.

@@ -16,12 +16,18 @@ namespace {
 enum : Oid {
     kBool = 16,
     kBytea = 17,
+    kChar = 18,
+    kName = 19,
     kInt8 = 20,
     kInt2 = 21,
     kInt4 = 23,
+    kText = 25,
     kOid = 26,
     kFloat4 = 700,
     kFloat8 = 701,
+    kUnknown = 705,
+    kBpchar = 1042,
+    kVarchar = 1043,
     kDate = 1082,
     kTime = 1083,
     kTimestamp = 1114,
@@ -89,6 +95,42 @@ QVariant ResultSet::value(int row, int column) const {
             return QVariant(out);
         }
         default: return QVariant(QString::fromUtf8(text));
+    }
+}
+
+QMetaType::Type ResultSet::columnType(int column) const {
+    if (column < 0 || column >= m_columns) return QMetaType::UnknownType;
+    switch (PQftype(m_result, column)) {
+        case kBool:
+            return QMetaType::Bool;
+        case kInt2:
+        case kInt4:
+            return QMetaType::Int;
+        case kInt8:
+        case kOid:
+            return QMetaType::LongLong;
+        case kFloat4:
+        case kFloat8:
+        case kNumeric:
+            return QMetaType::Double;
+        case kDate:
+            return QMetaType::QDate;
+        case kTime:
+            return QMetaType::QTime;
+        case kTimestamp:
+        case kTimestampTz:
+            return QMetaType::QDateTime;
+        case kBytea:
+            return QMetaType::QByteArray;
+        case kChar:
+        case kName:
+        case kText:
+        case kBpchar:
+        case kVarchar:
+        case kUnknown:
+            return QMetaType::QString;
+        default:
+            return QMetaType::UnknownType;
     }
 }
 

@@ -27,6 +27,9 @@ public:
     /// The value converted from the column's type: integers, reals (numeric too), text, date,
     /// date-time, boolean, bytes; a null QVariant for SQL NULL.
     QVariant value(int row, int column) const;
+    /// The type value() gives for the column's values (QMetaType::QString for character types);
+    /// QMetaType::UnknownType for a type whose values the layer only passes on as text.
+    QMetaType::Type columnType(int column) const;
     /// Rows touched by a command (insert, update, delete).
     long long affectedRows() const;
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "../labels/CupsPrivado.h"
 #include "LinhaDemo.h"
 
 namespace {
@@ -79,6 +80,107 @@ TEST_F(EtiquetasTest, LabelsAtTheWorkstationsResolution) {
     }
 }
 
+TEST_F(EtiquetasTest, RecordLayoutLabelsThroughThePort) {
+    // The Maminha's material prints through the demo plant's record layout: its ZPL command lines
+    // reach the port joined, in the printer's code page 1252.
+    impressora();
+    const QStringList respostas = torfresma(
+        {"0001010401030000006R1012%08500g", "0001010101030000001R1012%18500g", "0001010401030000012R1012%09250g"});
+    EXPECT_EQ(respostas,
+              (QStringList{"RESPOSTA 200: Transação OK", "RESPOSTA 200: Transação OK", "RESPOSTA 200: Transação OK"}));
+    EXPECT_EQ(plant->column("select distinct mensagem_erro from korva_pcp.producao_automatica"),
+              QStringList{"Gerado Lote Entrada"});
+    const QStringList lotes = plant->column(
+        "select le.numero_caixa || '|' || replace(to_char(le.peso, 'FM990.000'), '.', ',') || '|' || "
+        "to_char(le.data_producao, 'DD/MM/YYYY') || '|' || to_char(le.data_validade, 'DD/MM/YYYY') "
+        "from korva_pcp.lote_entrada le order by le.id_lote_entrada");
+    ASSERT_EQ(lotes.size(), 3);
+    QDir pasta(etiquetas.path());
+    const QStringList arquivos = pasta.entryList({"etiqueta-*.zpl"}, QDir::Files, QDir::Name);
+    ASSERT_EQ(arquivos.size(), 3);
+    for (const int i : {0, 2}) {
+        QFile f(pasta.filePath(arquivos[i]));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QStringList lote = lotes[i].split('|');
+        const QByteArray esperado =
+            "^XA^CI27^PW812^LL1218^FO40,40^A0N,40,40^FDFrigor\xed"
+            "fico Vale Verde Ltda^FS"
+            "^FO40,140^A0N,60,60^FDMaminha bovina resfriada^FS^FO40,240^A0N,40,40^FDCodigo: 000101040^FS"
+            "^FO40,320^A0N,50,50^FDPeso liquido: " +
+            lote[1].toLatin1() + " kg^FS^FO40,400^A0N,40,40^FDProducao: " + lote[2].toLatin1() +
+            "  Validade: " + lote[3].toLatin1() + "^FS^FO40,500^BY3^BCN,150,Y,N,N^FD" + lote[0].toLatin1() +
+            "^FS^XZ\r\n";
+        EXPECT_EQ(f.readAll(), esperado) << i;
+    }
+    // The template layout's label between them.
+    EXPECT_TRUE(rotulos()[1].contains("Picanha bovina resfriada"));
+}
+
+TEST_F(EtiquetasTest, ErrorLabelsOfARecordLayoutThroughTheSpooler) {
+    // The demo's Aplipack line sends its error labels through the print spooler: a CUPS scheduler
+    // whose raw queue sends to the virtual printer gets the label file as it is.
+    impressora();
+    const QString porta =
+        QRegularExpression("ESCUTANDO 127\\.0\\.0\\.1:(\\d+)").match(m_impressora->saida()).captured(1);
+    CupsPrivado cups("socket://127.0.0.1:" + porta);
+    ASSERT_EQ(cups.erro(), QString());
+    const quint16 servidor = portaLivre();
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 2")
+            .arg(servidor));
+    Programa sim(QStringLiteral(KORVA_SIMULADOR_PATH),
+                 {"aplipack", "--porta-tcp", QString::number(servidor), "--linha", "1500 AP2000001;101010012;18.50",
+                  "--linha", "800 AP2000002;101020012;05.00"});
+    ASSERT_TRUE(sim.esperarLinha("ESCUTANDO"));
+    Programa* station = host(2);
+    ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
+    ASSERT_TRUE(cups.filaEsvazia());
+    QThread::msleep(1500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+
+    const QStringList falha = plant->column(
+        "select id_producao_automatica || '|' || to_char(data_criacao, 'DD/MM/YYYY HH24:MI:SS') "
+        "from korva_pcp.producao_automatica where mensagem_erro like 'ERROR_0008%'");
+    ASSERT_EQ(falha.size(), 1);
+    const QStringList campos = falha.first().split('|');
+    QDir pasta(etiquetas.path());
+    QList<QByteArray> conteudos;
+    for (const QString& nome : pasta.entryList({"etiqueta-*.zpl"}, QDir::Files, QDir::Name)) {
+        QFile f(pasta.filePath(nome));
+        f.open(QIODevice::ReadOnly);
+        conteudos << f.readAll();
+    }
+    ASSERT_EQ(conteudos.size(), 2) << station->saida().toStdString();
+    const QByteArray esperado =
+        "^XA^CI27^PW812^LL609^FO40,40^A0N,50,50^FDCAIXA COM ERRO^FS\r\n"
+        "^FO40,110^A0N,30,30^FB730,4,0,L^FDERROR_0008: Peso abaixo do permitido^FS\r\n"
+        "^FO40,280^A0N,30,30^FDPre-etiqueta: 2000002^FS\r\n^FO40,330^A0N,30,30^FD" +
+        campos[1].toLatin1() + "^FS\r\n^FO40,400^BY2^BCN,100,Y,N,N^FD" + campos[0].toLatin1() + "^FS\r\n^XZ\r\n";
+    EXPECT_TRUE(conteudos.contains(esperado)) << conteudos[0].toStdString() << "\n" << conteudos[1].toStdString();
+    EXPECT_FALSE(station->saida().contains("[mensagem]")) << station->saida().toStdString();
+}
+
+TEST_F(EtiquetasTest, AMaterialWithAnInactiveLayoutGivesError9992AndTheLineGoesOn) {
+    impressora();
+    plant->exec(
+        "insert into korva_ven.layout_exp (id_layout_exp, descricao, ativo, novo_layout, sql, layout_etiqueta) "
+        "values (4, 'Etiqueta antiga (inativa)', 0, 1, 'select 1 as UM from dual', '^XA^FD<<UM>>^FS^XZ');"
+        "update korva_mat.material set id_layout_exp = 4 where codigo_material = 1004");
+    const QStringList respostas = torfresma({"0001010401030000006R1012%08500g", "0001010101030000001R1012%18500g"});
+    const QString e9992 = QString::fromUtf8("ERROR_9992: Erro na impressão da etiqueta testeira");
+    EXPECT_EQ(respostas,
+              (QStringList{"RESPOSTA 200: Transação OK", "RESPOSTA 400: " + e9992, "RESPOSTA 200: Transação OK"}));
+    EXPECT_EQ(plant->column("select mensagem_erro || '|' || id_pre_etiqueta from korva_pcp.producao_automatica "
+                            "order by id_producao_automatica"),
+              (QStringList{"Gerado Lote Entrada|1030000006", e9992 + "|1030000006", e9992 + "|1030000006",
+                           "Gerado Lote Entrada|1030000001"}));
+    EXPECT_TRUE(m_host->saida().contains(QString::fromUtf8("Verifique a existência do Layout Informado(0)!")))
+        << m_host->saida().toStdString();
+    const QStringList labels = rotulos();
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_TRUE(labels[0].contains("Picanha bovina resfriada"));
+}
+
 TEST_F(EtiquetasTest, ARefusingPrinterGivesError9992AndTheLineGoesOn) {
     impressora({"--recusar"});
     const QStringList respostas = torfresma(
@@ -101,6 +203,8 @@ TEST_F(EtiquetasTest, ARefusingPrinterGivesError9992AndTheLineGoesOn) {
 
 TEST_F(EtiquetasTest, SerialLineLabelsAndErrorLabels) {
     impressora();
+    // The demo line's error labels go through the spooler; here they take the port's ZPL template.
+    plant->exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 3 where id_linha_producao = 1");
     QTemporaryDir portas;
     const QString pl = portas.filePath("leitor");
     const QString pb = portas.filePath("balanca");

@@ -245,8 +245,11 @@ TEST_F(EtiquetaZPLTest, UmaEtiquetaPorLinhaDoResultado) {
               (QList<QByteArray>{"^XA^FD1-10^FS^XZ\r\n", "^XA^FD2-20^FS^XZ\r\n", "^XA^FD3-30^FS^XZ\r\n"}));
     EXPECT_EQ(carimbos(300), 3);
 
+    // A statement with no row prints nothing: that is a label not printed, not a success.
     layout(301, "select 'x' as N where false", "^XA^FD<<N>>^FS^XZ");
-    EXPECT_EQ(imprimir(301, porta()), QString());
+    EXPECT_EQ(imprimir(301, porta()),
+              QString::fromUtf8("O Comando SQL do Layout Etiqueta (301) não retornou nenhuma linha: nada foi "
+                                "impresso. Por favor verifique."));
     EXPECT_FALSE(QFileInfo::exists(porta()));
     EXPECT_EQ(carimbos(301), 0);
 
@@ -264,7 +267,14 @@ TEST_F(EtiquetaZPLTest, ResolucaoEscolheOModelo) {
         QVariant coluna;
         QString resolucaoFixa;
         double empresa;
-        QByteArray esperado;  // null: nothing is written
+        QByteArray esperado;  // null: nothing is written, and the label is not printed
+    };
+    const auto semModelo = [](const QString& codigo) {
+        return QString::fromUtf8("O Layout Etiqueta (400) não tem modelo ZPL para a resolução de impressora \"") +
+               codigo +
+               QString::fromUtf8(
+                   "\" desta estação (RESOLUCAO_IMPRESSORA_ZEBRA deve ser 1, 2 ou 3): nada foi "
+                   "impresso. Por favor verifique.");
     };
     const std::vector<Caso> casos = {
         {"1", "1", {}, 1, "T203\r\n"},
@@ -283,12 +293,14 @@ TEST_F(EtiquetaZPLTest, ResolucaoEscolheOModelo) {
         resolucao(c.coluna);
         DataModule_Library->SetEmpresa(c.empresa);
         QFile::remove(porta());
-        EXPECT_EQ(imprimir(400, porta(), {}, c.resolucaoFixa), QString());
+        const QString codigo = c.resolucaoFixa.isEmpty() ? c.coluna.toString() : c.resolucaoFixa;
+        EXPECT_EQ(imprimir(400, porta(), {}, c.resolucaoFixa), c.esperado.isNull() ? semModelo(codigo) : QString());
         DataModule_Library->SetEmpresa(1);
         EXPECT_EQ(QFileInfo::exists(porta()), !c.esperado.isNull());
         EXPECT_EQ(ler(porta()), c.esperado);
-        // An empty template transmits nothing, yet the row counts as printed.
-        EXPECT_EQ(carimbos(400), ++impressoes);
+        // Only a label that went to the printer stamps the layout.
+        if (!c.esperado.isNull()) ++impressoes;
+        EXPECT_EQ(carimbos(400), impressoes);
     }
     resolucao("1");
 }

@@ -11,8 +11,8 @@ void morrerComOPai(QProcess& processo, int sinal) {
     processo.setChildProcessModifier([sinal] { ::prctl(PR_SET_PDEATHSIG, sinal); });
 }
 
-ImpressoraVirtual::ImpressoraVirtual(const QStringList& opcoes) {
-    QStringList args{QStringLiteral("--pasta"), m_pasta.path()};
+ImpressoraVirtual::ImpressoraVirtual(const QStringList& opcoes, const QString& pasta) {
+    QStringList args{QStringLiteral("--pasta"), pasta.isEmpty() ? m_pasta.path() : pasta};
     if (!opcoes.contains(QStringLiteral("--arquivo"))) args << QStringLiteral("--porta-tcp") << QStringLiteral("0");
     m_processo.setProgram(QStringLiteral(KORVA_IMPRESSORA_VIRTUAL_PATH));
     m_processo.setArguments(args + opcoes);
@@ -41,6 +41,12 @@ ImpressoraVirtual::~ImpressoraVirtual() {
         m_processo.kill();
         m_processo.waitForFinished(kGuardaMs);
     }
+}
+
+bool ImpressoraVirtual::parar() {
+    if (m_processo.state() == QProcess::NotRunning) return true;
+    ::kill(pid_t(m_processo.processId()), SIGINT);
+    return m_processo.waitForFinished(kGuardaMs);
 }
 
 QString ImpressoraVirtual::endereco() const {

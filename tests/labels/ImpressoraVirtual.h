@@ -15,9 +15,10 @@ void morrerComOPai(QProcess& processo, int sinal);
 /// The virtual network label printer as a real process, storing labels in a folder of its own.
 class ImpressoraVirtual {
 public:
-    /// Listens on a free loopback port; `opcoes` adds --recusar, --derrubar or --arquivo PATH
-    /// (which replaces the TCP port).
-    explicit ImpressoraVirtual(const QStringList& opcoes = {});
+    /// Listens on a free loopback port; `opcoes` adds --recusar, --derrubar, --parada,
+    /// --manter-conexao MS or --arquivo PATH (which replaces the TCP port). The labels go to
+    /// `pasta`, or to a folder of its own when that is empty.
+    explicit ImpressoraVirtual(const QStringList& opcoes = {}, const QString& pasta = {});
     ~ImpressoraVirtual();
     ImpressoraVirtual(const ImpressoraVirtual&) = delete;
     ImpressoraVirtual& operator=(const ImpressoraVirtual&) = delete;
@@ -35,6 +36,8 @@ public:
     QList<QByteArray> etiquetasJaGravadas();
     /// Log lines that start with `prefixo`.
     QStringList linhas(const QString& prefixo);
+    /// Stops the printer as Ctrl+C does; false when it did not end.
+    bool parar();
 
 private:
     void coletar();

@@ -1,6 +1,6 @@
 // The label job with real threads against the virtual printer and FIFOs: the global label lock,
 // the numbering of copies, termination, a printer that takes nothing, and the messages of a
-// missing or unsupported layout.
+// missing layout or one that prints nothing.
 #include <atomic>
 #include <future>
 #include <memory>
@@ -150,9 +150,13 @@ TEST_F(LabelJobTest, MissingAndUnsupportedLayouts) {
     registros.sqlFixaImpressao.clear();
     job = TGeraEtiquetaTesteira::CriarEtq(registros, false);
     aguardar(*job);
+    // A record layout without fields gives each row an empty line: a label that prints nothing.
     EXPECT_FALSE(job->etiquetaFoiImpressa());
     ASSERT_EQ(MessageRecorder::instance().texts().size(), 1);
-    EXPECT_TRUE(MessageRecorder::instance().texts().first().startsWith(QString::fromUtf8("O Layout Informado(2)")));
+    EXPECT_TRUE(MessageRecorder::instance().texts().first().startsWith(
+        QString::fromUtf8("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r2 - Registros!\r\r"
+                          "O Layout Informado(2) não gerou conteúdo para a etiqueta")))
+        << MessageRecorder::instance().texts().first().toStdString();
 
     // A secondary layout of 0 prints nothing more; one that is missing aborts after the primary.
     MessageRecorder::instance().clear();

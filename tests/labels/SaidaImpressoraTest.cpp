@@ -535,8 +535,7 @@ TEST(SaidaRedeTest, EnviarTextoImpressoraEntregaAEtiqueta) {
     ASSERT_EQ(impressora.erro(), QString());
     for (const QString& porta : {impressora.endereco(), QStringLiteral("localhost:%1").arg(impressora.porta())}) {
         EXPECT_EQ(erroDeEnvio(kZpl, porta), QString()) << porta.toStdString();
-        // The printer had stored the label before it closed its side, so it is there already.
-        EXPECT_EQ(impressora.etiquetasJaGravadas(), QList<QByteArray>{kZpl.toUtf8() + "\r\n"}) << porta.toStdString();
+        EXPECT_EQ(impressora.etiquetas(1), QList<QByteArray>{kZpl.toUtf8() + "\r\n"}) << porta.toStdString();
     }
 }
 
@@ -570,11 +569,69 @@ TEST(SaidaRedeTest, ImprimirArquivoPorta) {
 
     Mensagens m;
     EXPECT_FALSE(ImprimirArquivoPorta(etiqueta, impressora.endereco(), m.mostrar()));
-    EXPECT_EQ(impressora.etiquetasJaGravadas(), QList<QByteArray>{"^XA^FDum^FS^XZ\r\n"});
+    EXPECT_EQ(impressora.etiquetas(1), QList<QByteArray>{"^XA^FDum^FS^XZ\r\n"});
     EXPECT_TRUE(m.lista.empty());
 
     EXPECT_TRUE(ImprimirArquivoPorta(etiqueta, derruba.endereco(), m.mostrar()));
     EXPECT_EQ(m.lista, (std::vector<Mensagem>{{"Problemas ao enviar dados para a impressora !", 20}}));
+}
+
+// Printers that do not end their side of the connection when the label is over: one keeps it open
+// until it drops it a while later (a reset, as printers that close idle connections do), one never
+// reads. The first has every byte and must count as printed; the second has not and must not.
+TEST(SaidaRedeTest, EntregaConfirmadaPelaImpressoraNaoPeloFimDaConexao) {
+    ImpressoraVirtual mantem({QStringLiteral("--manter-conexao"), QStringLiteral("1500")});
+    ImpressoraVirtual parada({QStringLiteral("--parada")});
+    ASSERT_EQ(mantem.erro(), QString());
+    ASSERT_EQ(parada.erro(), QString());
+    QTemporaryDir pasta;
+    const QString etiqueta = pasta.filePath(QStringLiteral("etiqueta.txt"));
+    gravar(etiqueta, "^XA\r\n^FDdois^FS\r\n^XZ\r\n");
+
+    EXPECT_EQ(erroDeEnvio(kZpl, mantem.endereco()), QString());
+    EXPECT_EQ(mantem.etiquetas(1), QList<QByteArray>{kZpl.toUtf8() + "\r\n"});
+    Mensagens m;
+    EXPECT_FALSE(ImprimirArquivoPorta(etiqueta, mantem.endereco(), m.mostrar()));
+    EXPECT_EQ(mantem.etiquetas(1), QList<QByteArray>{"^XA^FDdois^FS^XZ\r\n"});
+    EXPECT_TRUE(m.lista.empty());
+
+    // More than the stalled printer's window: most of it stays in this side's queue.
+    const QString grande = QStringLiteral("^XA^FD") + QString(64 * 1024, u'x') + QStringLiteral("^FS^XZ");
+    EXPECT_EQ(erroDeEnvio(grande, parada.endereco()), QStringLiteral("Problemas ao enviar dados para a impressora !"));
+}
+
+TEST(ImpressoraVirtualTest, ReiniciadaNaMesmaPastaContinuaANumeracao) {
+    QTemporaryDir pasta;
+    ASSERT_TRUE(pasta.isValid());
+    const auto arquivos = [&] {
+        return QDir(pasta.path()).entryList({QStringLiteral("*.zpl")}, QDir::Files, QDir::Name);
+    };
+    {
+        ImpressoraVirtual primeira({}, pasta.path());
+        ASSERT_EQ(primeira.erro(), QString());
+        for (const char* texto : {"^XA^FDum^FS^XZ", "^XA^FDdois^FS^XZ"})
+            EXPECT_EQ(erroDeEnvio(QString::fromLatin1(texto), primeira.endereco()), QString());
+        EXPECT_EQ(primeira.etiquetas(2).size(), 2);
+        ASSERT_TRUE(primeira.parar());
+    }
+    {
+        ImpressoraVirtual segunda({}, pasta.path());
+        ASSERT_EQ(segunda.erro(), QString());
+        EXPECT_EQ(erroDeEnvio(QStringLiteral("^XA^FDtres^FS^XZ"), segunda.endereco()), QString());
+        EXPECT_EQ(segunda.etiquetas(1), QList<QByteArray>{"^XA^FDtres^FS^XZ\r\n"});
+        ASSERT_TRUE(segunda.parar());
+    }
+    EXPECT_EQ(arquivos(), (QStringList{"etiqueta-0001.zpl", "etiqueta-0002.zpl", "etiqueta-0003.zpl"}));
+    EXPECT_EQ(ler(pasta.filePath(QStringLiteral("etiqueta-0001.zpl"))), QByteArray("^XA^FDum^FS^XZ\r\n"));
+
+    // After the highest number present, whatever gaps lie below it.
+    gravar(pasta.filePath(QStringLiteral("etiqueta-0041.zpl")), "antiga");
+    ImpressoraVirtual terceira({}, pasta.path());
+    ASSERT_EQ(terceira.erro(), QString());
+    EXPECT_EQ(erroDeEnvio(QStringLiteral("^XA^FDquatro^FS^XZ"), terceira.endereco()), QString());
+    EXPECT_EQ(terceira.etiquetas(1).size(), 1);
+    EXPECT_EQ(ler(pasta.filePath(QStringLiteral("etiqueta-0042.zpl"))), QByteArray("^XA^FDquatro^FS^XZ\r\n"));
+    EXPECT_EQ(ler(pasta.filePath(QStringLiteral("etiqueta-0041.zpl"))), QByteArray("antiga"));
 }
 
 TEST(SaidaSemCupsTest, SemServidorODispositivoDeTextoEOSpoolNaoAbrem) {

@@ -9,6 +9,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <linux/filter.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -17,20 +18,26 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
 
 const char* const kUso =
-    R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO) [--recusar] [--derrubar]
+    R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO)
+                          [--recusar | --derrubar | --parada | --manter-conexao MS]
 
-  --porta-tcp N      escuta em 127.0.0.1:N como uma impressora ZPL de rede (0: uma porta livre)
-  --pasta DIR        grava cada etiqueta recebida em DIR/etiqueta-NNNN.zpl
-  --recusar          reserva a porta sem aceitar conexões: quem conecta é recusado
-  --derrubar         aceita cada conexão e a derruba (reset) antes de ler qualquer byte
-  --arquivo CAMINHO  lê um arquivo ou FIFO em vez de TCP
+  --porta-tcp N          escuta em 127.0.0.1:N como uma impressora ZPL de rede (0: uma porta livre)
+  --pasta DIR            grava cada etiqueta recebida em DIR/etiqueta-NNNN.zpl
+  --recusar              reserva a porta sem aceitar conexões: quem conecta é recusado
+  --derrubar             aceita cada conexão e a derruba (reset) sem receber nenhum byte dela
+  --parada               aceita cada conexão e nunca lê: depois de poucos bytes não recebe mais nada
+  --manter-conexao MS    depois do fim dos dados de quem enviou, mantém a conexão aberta por MS ms
+                         e então a derruba (reset), como impressoras que só fecham por inatividade
+  --arquivo CAMINHO      lê um arquivo ou FIFO em vez de TCP
 
 Cada etiqueta termina em ^XZ (e na quebra de linha que o segue); o que sobra ao fim de uma conexão
 é uma etiqueta também. Registra "ESCUTANDO 127.0.0.1:N" (ou "ESCUTANDO CAMINHO") quando pronta,
@@ -48,6 +55,8 @@ struct Opcoes {
     QString arquivo;
     bool recusar = false;
     bool derrubar = false;
+    bool parada = false;
+    int manterMs = -1;  ///< < 0: the printer ends its side when the sender ends its own
 };
 
 int g_sinal[2] = {-1, -1};
@@ -91,6 +100,12 @@ Opcoes lerOpcoes(const QStringList& args) {
             o.recusar = true;
         } else if (nome == u"--derrubar" && !temValor) {
             o.derrubar = true;
+        } else if (nome == u"--parada" && !temValor) {
+            o.parada = true;
+        } else if (nome == u"--manter-conexao") {
+            bool ok = false;
+            o.manterMs = pegarValor().toInt(&ok);
+            if (!ok || o.manterMs < 0) throw UsoInvalido{QStringLiteral("--manter-conexao: milissegundos")};
         } else {
             throw UsoInvalido{QStringLiteral("opção desconhecida: ") + args.at(i)};
         }
@@ -104,7 +119,14 @@ Opcoes lerOpcoes(const QStringList& args) {
 /// Numbers and stores the labels.
 class Gaveta {
 public:
-    explicit Gaveta(const QString& pasta) : m_pasta(pasta) {}
+    /// Numbering goes on after the highest label already in the folder: a restart keeps them all.
+    explicit Gaveta(const QString& pasta) : m_pasta(pasta) {
+        static const QRegularExpression nome(QStringLiteral("^etiqueta-(\\d+)\\.zpl$"));
+        for (const QString& arquivo : m_pasta.entryList({QStringLiteral("etiqueta-*.zpl")}, QDir::Files)) {
+            const QRegularExpressionMatch m = nome.match(arquivo);
+            if (m.hasMatch()) m_contador = qMax(m_contador, m.captured(1).toInt());
+        }
+    }
 
     bool gravar(const QByteArray& etiqueta) {
         const QString caminho =
@@ -175,10 +197,41 @@ QString nomePar(const sockaddr_in& a) {
     return QStringLiteral("%1:%2").arg(QString::fromLatin1(ip)).arg(ntohs(a.sin_port));
 }
 
+/// Drops every TCP segment that carries data, so that the kernel acknowledges none of it: the
+/// connections are made, and whatever is sent on them is never received.
+bool recusarDados(int fd) {
+    static sock_filter programa[] = {
+        BPF_STMT(BPF_LD | BPF_B | BPF_ABS, 12),  // the TCP header's data offset, in 32-bit words
+        BPF_STMT(BPF_ALU | BPF_RSH | BPF_K, 4),
+        BPF_STMT(BPF_ALU | BPF_LSH | BPF_K, 2),
+        BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_LEN, 0),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_X, 0, 0, 1),  // longer than its header: data,
+        BPF_STMT(BPF_RET | BPF_K, 0),                  // dropped
+        BPF_STMT(BPF_RET | BPF_K, 0xffffffff),         // the rest of the connection passes
+    };
+    const sock_fprog filtro{sizeof programa / sizeof programa[0], programa};
+    return ::setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &filtro, sizeof filtro) == 0;
+}
+
+/// Drops a connection with a reset.
+void derrubar(int fd) {
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);
+}
+
 int servirTcp(const Opcoes& o, Gaveta& gaveta) {
     const int servidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int um = 1;
     ::setsockopt(servidor, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
+    // Set on the listening socket, so that every connection has them from its first segment.
+    const int minimo = 1;
+    if ((o.derrubar && !recusarDados(servidor)) ||
+        (o.parada && ::setsockopt(servidor, SOL_SOCKET, SO_RCVBUF, &minimo, sizeof minimo) != 0)) {
+        std::fprintf(stderr, "impressora-virtual: %s\n", qPrintable(qt_error_string(errno)));
+        return 1;
+    }
     sockaddr_in endereco{};
     endereco.sin_family = AF_INET;
     endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -194,15 +247,30 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
     registrar(QStringLiteral("ESCUTANDO"), nomePar(endereco));
 
     std::map<int, Fluxo> conexoes;
+    // Connections held open after their sender's end (--manter-conexao) until their time, and
+    // connections never read (--parada); neither is polled.
+    std::map<int, QDeadlineTimer> mantidas;
+    std::vector<int> paradas;
     for (;;) {
         std::vector<pollfd> fds{{g_sinal[0], POLLIN, 0}};
         if (!o.recusar) fds.push_back({servidor, POLLIN, 0});
         for (const auto& [fd, fluxo] : conexoes) fds.push_back({fd, POLLIN, 0});
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
+        qint64 espera = -1;
+        for (const auto& [fd, prazo] : mantidas)
+            espera = espera < 0 ? prazo.remainingTime() : qMin(espera, prazo.remainingTime());
+        if (::poll(fds.data(), fds.size(), int(espera)) < 0) {
             if (errno == EINTR) continue;
             break;
         }
         if (fds[0].revents) break;
+        for (auto it = mantidas.begin(); it != mantidas.end();) {
+            if (!it->second.hasExpired()) {
+                ++it;
+                continue;
+            }
+            derrubar(it->first);
+            it = mantidas.erase(it);
+        }
         if (!o.recusar && (fds[1].revents & POLLIN)) {
             sockaddr_in par{};
             socklen_t tamanhoPar = sizeof par;
@@ -210,9 +278,9 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
             if (c >= 0 && o.derrubar) {
                 // Logged first, so that whoever sees the reset finds the line already there.
                 registrar(QStringLiteral("DERRUBADA"), nomePar(par));
-                const linger reset{1, 0};
-                ::setsockopt(c, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-                ::close(c);
+                derrubar(c);
+            } else if (c >= 0 && o.parada) {
+                paradas.push_back(c);
             } else if (c >= 0) {
                 conexoes.emplace(c, Fluxo(true));
             }
@@ -228,7 +296,10 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
                 // Stored before the connection ends: the sender's wait for our end means it is on disk.
                 conexoes.at(fd).terminar(gaveta);
                 conexoes.erase(fd);
-                ::close(fd);
+                if (n == 0 && o.manterMs >= 0)
+                    mantidas.emplace(fd, QDeadlineTimer(o.manterMs));
+                else
+                    ::close(fd);
             }
         }
     }
@@ -236,6 +307,8 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
         fluxo.terminar(gaveta);
         ::close(fd);
     }
+    for (const auto& [fd, prazo] : mantidas) ::close(fd);
+    for (const int fd : paradas) ::close(fd);
     ::close(servidor);
     return 0;
 }
