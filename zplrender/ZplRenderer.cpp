@@ -4,6 +4,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QPainter>
@@ -66,6 +67,15 @@ QByteArray unescapeHex(const QByteArray& data, char indicator) {
 }
 
 enum class Kind { Text, Box, Circle, Ellipse, Diagonal, Code128, Ean13, Interleaved2of5, DataMatrix, Qr };
+
+constexpr std::pair<const char*, Kind> kKinds[] = {
+    {"GB", Kind::Box},     {"GC", Kind::Circle}, {"GE", Kind::Ellipse},         {"GD", Kind::Diagonal},
+    {"BC", Kind::Code128}, {"BE", Kind::Ean13},  {"B2", Kind::Interleaved2of5}, {"BX", Kind::DataMatrix},
+    {"BQ", Kind::Qr},
+};
+
+const QList<QByteArray> kFieldCommands = {"FO", "FT", "FS", "FD", "FV", "A",  "FB", "FR", "FH",
+                                          "GB", "GC", "GE", "GD", "BC", "BE", "B2", "BX", "BQ"};
 
 struct Block {
     int width = 0;
@@ -191,9 +201,11 @@ void Renderer::command(const Command& c) {
                n == "PM" || n == "JM") {
         // No bearing on the picture.
     } else if (!m_inLabel) {
-        unknown(c);
+        // Field commands outside a format print nothing.
+        if (!kFieldCommands.contains(n)) unknown(c);
     } else if (n == "FO" || n == "FT") {
-        if (m_inField) endField();
+        // A field's font or block may come before its position; a field with data ends here.
+        if (m_field.hasData || m_field.kind != Kind::Text) endField();
         beginField(c.params, n == "FT");
     } else if (n == "FS") {
         endField();
@@ -228,12 +240,7 @@ void Renderer::command(const Command& c) {
         m_field.hexIndicator = c.params.isEmpty() ? '_' : c.params[0];
         m_inField = true;
     } else {
-        static const std::pair<const char*, Kind> kinds[] = {
-            {"GB", Kind::Box},     {"GC", Kind::Circle}, {"GE", Kind::Ellipse},         {"GD", Kind::Diagonal},
-            {"BC", Kind::Code128}, {"BE", Kind::Ean13},  {"B2", Kind::Interleaved2of5}, {"BX", Kind::DataMatrix},
-            {"BQ", Kind::Qr},
-        };
-        for (const auto& [name, kind] : kinds) {
+        for (const auto& [name, kind] : kKinds) {
             if (n == name) {
                 m_field.kind = kind;
                 m_field.kindParams = c.params;
@@ -247,7 +254,6 @@ void Renderer::command(const Command& c) {
 
 void Renderer::beginField(const QByteArray& params, bool baseline) {
     const Params p(params);
-    m_field = Field();
     m_field.origin = QPoint(p.integer(0, 0, 0, kMaxParam), p.integer(1, 0, 0, kMaxParam)) + m_settings.home;
     m_field.baseline = baseline;
     m_inField = true;

@@ -57,6 +57,13 @@ TEST(ZplLabel, OnePictureEachFormatAndNoneOutside) {
     EXPECT_EQ(darkPixels(r.labels[1]), 100);
 }
 
+TEST(ZplLabel, FieldCommandsOutsideAFormatPrintNothingAndAreKnown) {
+    const zpl::Rendering r = zpl::render("^FO1,1^A0N,20^FDx^FS^GB5,5,5^FS^ZZ^XA^PW20^LL20^XZ", 8);
+    ASSERT_EQ(r.labels.size(), 1);
+    EXPECT_EQ(darkPixels(r.labels[0]), 0);
+    EXPECT_EQ(r.unknownCommands, QStringList{"^ZZ"});
+}
+
 TEST(ZplLabel, AnUnclosedFormatIsStillDrawn) {
     const QImage img = only("^XA^PW50^LL50^FO5,5^GB20,20,20^FS");
     EXPECT_EQ(darkPixels(img), 400);
@@ -104,6 +111,7 @@ TEST(ZplCommands, MalformedNumbersTakeTheDefaults) {
     };
     for (const Case& c : cases) {
         const QImage a = only("^XA^PW300^LL200" + c.malformed + "^XZ");
+        EXPECT_GT(darkPixels(a), 0) << c.malformed.toStdString();
         const QImage b = only("^XA^PW300^LL200" + c.plain + "^XZ");
         EXPECT_EQ(differingPixels(a, b), 0) << c.malformed.toStdString();
     }
@@ -197,6 +205,17 @@ TEST(ZplText, EncodingsAndHexEscapesAgree) {
     // Without ^FH the underscores are text.
     const QImage plain = only("^XA^CI28" + body + "^FDA_C3_A7_C3_A3o_20^FS^XZ");
     EXPECT_GT(differingPixels(utf8, plain), 100);
+}
+
+// A field's font, block and reversal may come before its position or after it.
+TEST(ZplText, FieldCommandsBeforeThePositionApply) {
+    const QImage before = only("^XA^PW300^LL100^A0N,40,40^FB300,1,0,C^FR^FO0,10^FDMid^FS^XZ");
+    const QImage after = only("^XA^PW300^LL100^FO0,10^A0N,40,40^FB300,1,0,C^FR^FDMid^FS^XZ");
+    EXPECT_GT(darkPixels(after), 200);
+    EXPECT_EQ(differingPixels(before, after), 0);
+    // The next field starts afresh, in the default font.
+    const QImage next = only("^XA^PW300^LL100^FO0,10^A0N,40,40^FDa^FS^FO0,50^FDa^FS^XZ");
+    EXPECT_LT(darkPixels(next, QRect(0, 50, 300, 50)), darkPixels(next, QRect(0, 0, 300, 50)) / 4);
 }
 
 TEST(ZplText, FieldDataEndsAtTheNextCommand) {
