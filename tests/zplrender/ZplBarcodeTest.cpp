@@ -27,6 +27,7 @@ const BarcodeCase kCases[] = {
     {"code128_start_c", "^BY%1^BCN,%2,N,N,N^FD>;1234567890^FS", "CODE-128", "1234567890"},
     {"code128_start_b_then_c", "^BY%1^BCN,%2,Y,N,N^FD>:AB>5123456^FS", "CODE-128", "AB123456"},
     {"code128_start_a_then_b", "^BY%1^BCN,%2,Y,N,N^FD>9ABC>6xy^FS", "CODE-128", "ABCxy"},
+    {"code128_control_character", "^BY%1^BCN,%2,N,N,N^FH^FDA_09B^FS", "CODE-128", "A\tB"},
     {"code128_escaped_greater", "^BY%1^BCN,%2,Y,N,N^FDA><B^FS", "CODE-128", "A>B"},
     {"code128_automatic", "^BY%1^BCN,%2,Y,N,N,A^FDLOT 20261215 A^FS", "CODE-128", "LOT 20261215 A"},
     {"code128_turned", "^BY%1^BCR,%2,Y,N,N^FDTURNED 42^FS", "CODE-128", "TURNED 42"},
