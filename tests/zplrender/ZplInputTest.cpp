@@ -228,19 +228,7 @@ TEST(ZplText, FieldDataEndsAtTheNextCommand) {
 TEST(ZplText, HeightAndWidthScaleTheCell) {
     const QByteArray zpl = "^XA^PW800^LL200^FO0,0^A0N,%1,%2^FDHHHH^FS^XZ";
     auto box = [&](int h, int w) {
-        const QImage img = zpltest::grey(only(QString::fromLatin1(zpl).arg(h).arg(w).toLatin1()));
-        int left = img.width(), top = img.height(), right = -1, bottom = -1;
-        for (int y = 0; y < img.height(); ++y) {
-            const uchar* line = img.constScanLine(y);
-            for (int x = 0; x < img.width(); ++x) {
-                if (line[x] >= 128) continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-            }
-        }
-        return QRect(QPoint(left, top), QPoint(right, bottom));
+        return zpltest::inkBounds(only(QString::fromLatin1(zpl).arg(h).arg(w).toLatin1()));
     };
     const QRect base = box(40, 40);
     const QRect tall = box(80, 40);
@@ -278,17 +266,8 @@ TEST(ZplText, BlockWrapsAtItsWidthAndOverprintsItsLastLine) {
 
 TEST(ZplText, BlockJustification) {
     auto inkSpan = [](const QImage& img) {
-        const QImage g = zpltest::grey(img);
-        int left = g.width(), right = -1;
-        for (int y = 0; y < g.height(); ++y) {
-            const uchar* line = g.constScanLine(y);
-            for (int x = 0; x < g.width(); ++x) {
-                if (line[x] >= 128) continue;
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-        }
-        return std::pair(left, right);
+        const QRect r = zpltest::inkBounds(img);
+        return std::pair(r.left(), r.right());
     };
     const QByteArray text = "^FDabc^FS";
     const auto [l1, r1] = inkSpan(only("^XA^PW400^LL50^FO0,0^A0N,30,30^FB400,1,0,L" + text + "^XZ"));

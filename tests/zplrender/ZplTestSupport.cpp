@@ -37,6 +37,21 @@ qint64 darkPixels(const QImage& image, const QRect& area) {
     return n;
 }
 
+QRect inkBounds(const QImage& image) {
+    const QImage g = grey(image);
+    QRect r;
+    for (int y = 0; y < g.height(); ++y) {
+        const uchar* line = g.constScanLine(y);
+        int left = 0;
+        while (left < g.width() && line[left] >= 128) ++left;
+        if (left == g.width()) continue;
+        int right = g.width() - 1;
+        while (line[right] >= 128) --right;
+        r |= QRect(QPoint(left, y), QPoint(right, y));
+    }
+    return r;
+}
+
 std::vector<Decoded> decode(const QImage& image) {
     const QImage g = grey(image);
     // zbar wants the rows packed, without Qt's scanline padding.

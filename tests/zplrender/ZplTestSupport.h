@@ -14,6 +14,8 @@ QImage grey(const QImage& image);
 qint64 differingPixels(const QImage& a, const QImage& b);
 qint64 darkPixels(const QImage& image, const QRect& area = {});
 bool isDark(const QImage& image, int x, int y);
+/// The smallest rectangle holding every dark pixel; null when there is none.
+QRect inkBounds(const QImage& image);
 
 struct Decoded {
     QString type;  ///< zbar's name: CODE-128, EAN-13, I2/5, QR-Code
