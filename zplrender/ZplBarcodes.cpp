@@ -159,9 +159,8 @@ Symbol encodeCode128(const QByteArray& data, char mode) {
     }
     // Without invocation codes the printer stays in subset B; zint's plain Code 128 would switch
     // to C for digits and draw a shorter symbol than the printer.
-    Symbol s = mode == 'N' && subsetBOnly ? encode(BARCODE_CODE128B, DATA_MODE, plain) : Symbol();
-    // Control characters are outside subset B: the encoder then picks the subsets.
-    if (s.modules.isNull()) s = encode(BARCODE_CODE128, DATA_MODE, plain);
+    const int symbology = mode == 'N' && subsetBOnly ? BARCODE_CODE128B : BARCODE_CODE128;
+    Symbol s = encode(symbology, DATA_MODE, plain);
     if (!s.modules.isNull()) s.text = QString::fromLatin1(plain);
     return s;
 }
