@@ -1,6 +1,7 @@
 #include "ZplBarcodes.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <memory>
 
 #include <QChar>
@@ -46,7 +47,7 @@ Symbol encode(int symbology, int inputMode, const QByteArray& data, int option1 
     const int h = linear ? 1 : s->bitmap_height;
     int first = 0;
     int last = w - 1;
-    auto dark = [&](int x, int y) { return s->bitmap[(y * w + x) * 3] < 128; };
+    auto dark = [&](int x, int y) { return s->bitmap[(std::ptrdiff_t(y) * w + x) * 3] < 128; };
     if (linear) {
         // EAN leaves room for its digits on either side: keep the bars only.
         while (first < w && !dark(first, 0)) ++first;

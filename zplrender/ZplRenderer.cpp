@@ -369,7 +369,7 @@ void Renderer::addText() {
                 const QStringList words = l.text.split(QLatin1Char(' '));
                 qreal wordsWidth = 0;
                 for (const QString& wd : words) wordsWidth += textWidth(wd, font);
-                const qreal gap = (room - wordsWidth) / (words.size() - 1);
+                const qreal gap = (room - wordsWidth) / qreal(words.size() - 1);
                 qreal x = l.indent;
                 for (const QString& wd : words) {
                     path.addPath(textPath(wd, font).translated(x, y));

@@ -1,6 +1,7 @@
 #include "ZplText.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -99,7 +100,7 @@ qreal textWidth(const QString& text, const FontSpec& font) {
 }
 
 int baselineOffset(const FontSpec& font) {
-    return int(font.height * kAscent + 0.5);
+    return int(std::lround(font.height * kAscent));
 }
 
 }  // namespace zpl
