@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFontDatabase>
 #include <QImage>
 
 #include "ZplRenderer.h"
@@ -68,6 +69,14 @@ const PictureCase kCases[] = {
      "^XA^PW500^LL300^FO20,20^BXN,6,200^FD0117891234567891^FS^FO200,20^BQN,2,4^FDQA,https://example.com/caixa^FS"
      "^FO20,200^BXR,4,200^FDTURNED^FS^FO380,20^BQN,2,3^FDHM,AHELLO^FS^XZ"},
 };
+
+// Without them Qt falls back to another font and every picture with text differs: say why.
+TEST(ZplFonts, TheStandInFontsAreInstalled) {
+    EXPECT_TRUE(QFontDatabase::styles(QStringLiteral("DejaVu Sans")).contains(QLatin1String("Condensed Bold")))
+        << "font 0 is drawn in DejaVu Sans Condensed Bold (fonts-dejavu-extra, installed by scripts/setup)";
+    EXPECT_TRUE(QFontDatabase::styles(QStringLiteral("DejaVu Sans Mono")).contains(QLatin1String("Bold")))
+        << "the bitmap fonts are drawn in DejaVu Sans Mono Bold (fonts-dejavu-core)";
+}
 
 class Pictures : public ::testing::TestWithParam<PictureCase> {};
 
