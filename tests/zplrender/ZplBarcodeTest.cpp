@@ -21,6 +21,10 @@ struct BarcodeCase {
     QByteArray expected;
 };
 
+void PrintTo(const BarcodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const BarcodeCase kCases[] = {
     {"code128_plain", "^BY%1^BCN,%2,Y,N,N^FDABC-123 xyz^FS", "CODE-128", "ABC-123 xyz"},
     {"code128_digits_subset_b", "^BY%1^BCN,%2,Y,N,N^FD2612150001234^FS", "CODE-128", "2612150001234"},
@@ -53,6 +57,10 @@ struct Resolution {
     int dotsPerMm;
     int module;  ///< ^BY module width the plant's templates use at this resolution
 };
+void PrintTo(const Resolution& r, std::ostream* os) {
+    *os << r.dotsPerMm << " dots/mm";
+}
+
 const Resolution kResolutions[] = {{8, 2}, {12, 3}, {24, 6}};
 
 class BarcodeReadBack : public ::testing::TestWithParam<std::tuple<BarcodeCase, Resolution>> {};

@@ -19,6 +19,10 @@ struct PictureCase {
     QByteArray zpl;  ///< empty: data/<name>.zpl
 };
 
+void PrintTo(const PictureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const PictureCase kCases[] = {
     {"caixa-8", 8, {}},
     {"caixa-12", 12, {}},
