@@ -70,20 +70,12 @@ void TF_PesquisaGlobal::OrdenaGridPorTitulo(int coluna) {
     if (coluna < 0 || coluna >= colunas.size()) return;
     CursorEspera espera;
     const QStringList antigas = Query.sql();
-    const std::vector<db::Param> parametros = Query.params();
-    const auto restaurar = [this, &parametros] {
-        for (const db::Param& p : parametros)
-            if (Query.hasParam(p.name())) Query.paramByName(p.name()) = p;
-    };
-    const QString texto = Query.sql().join(u'\n') + u'\n';
-    Query.setSql(pesquisa::OrdenarPorTitulo(texto, colunas[coluna]));
-    restaurar();
+    trocarTexto({pesquisa::OrdenarPorTitulo(antigas.join(u'\n') + u'\n', colunas[coluna])});
     try {
         reabrir();
     } catch (...) {
         ui::error(QStringLiteral("Erro no filtro!"));
-        Query.setSql(antigas);
-        restaurar();
+        trocarTexto(antigas);
         reabrir();
     }
 }

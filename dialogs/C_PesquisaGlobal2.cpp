@@ -52,10 +52,6 @@ void TF_PesquisaGlobal2::DBGrid1TitleClick(int coluna) {
     if (coluna < 0 || coluna >= colunas.size()) return;
     QStringList linhas = Query.sql();
     pesquisa::TrocarOrdem(linhas, colunas[coluna], colunas);
-    const std::vector<db::Param> parametros = Query.params();
-    m_linhas = linhas;
-    Query.setSql(linhas);
-    for (const db::Param& p : parametros)
-        if (Query.hasParam(p.name())) Query.paramByName(p.name()) = p;
+    trocarTexto(linhas);
     reabrir();
 }

@@ -189,11 +189,7 @@ void TF_PesquisaGlobal5Report::B_LocalizaClick() {
         const QString coluna = pesquisa::Identificador(modelo().colunas().value(m_colunaAtivo));
         const QString valor = chkAtivos->isChecked() ? QStringLiteral("'1'") : QStringLiteral("'0'");
         linhas.append(QStringLiteral("AND %1::text = %2").arg(coluna, valor));
-        const std::vector<db::Param> parametros = Query.params();
-        m_linhas = linhas;
-        Query.setSql(linhas);
-        for (const db::Param& p : parametros)
-            if (Query.hasParam(p.name())) Query.paramByName(p.name()) = p;
+        trocarTexto(linhas);
     }
     reabrir();
     aceitarLinhaUnica();

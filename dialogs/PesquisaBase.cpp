@@ -285,6 +285,14 @@ void TPesquisaBase::reabrir() {
     aposAbrir();
 }
 
+void TPesquisaBase::trocarTexto(const QStringList& linhas) {
+    const std::vector<db::Param> parametros = Query.params();
+    m_linhas = linhas;
+    Query.setSql(linhas);
+    for (const db::Param& p : parametros)
+        if (Query.hasParam(p.name())) Query.paramByName(p.name()) = p;
+}
+
 void TPesquisaBase::aplicarFiltroDoPainel(QStringList& linhas) {
     const pesquisa::Caixa caixa = RadioMinuscula->isChecked()  ? pesquisa::Caixa::Minusculas
                                   : RadioIdentico->isChecked() ? pesquisa::Caixa::Identico

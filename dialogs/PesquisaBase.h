@@ -105,6 +105,8 @@ protected:
     void abrir(const QStringList& linhas);
     /// Reopens the query as its text and bind values stand.
     void reabrir();
+    /// Gives the query new lines, keeping the values of the bind variables they still name.
+    void trocarTexto(const QStringList& linhas);
     /// After every open of the query, its rows shown.
     virtual void aposAbrir() {}
     /// The filter line of the panel's column, operator and case mode, placed between the markers,
