@@ -22,11 +22,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include "CupsPrivado.h"
 #include "ImpressoraVirtual.h"
+#include "ZplRenderer.h"
 #include "labels/SaidaImpressora.h"
 #include "platform/Exception.h"
 
@@ -632,6 +634,31 @@ TEST(ImpressoraVirtualTest, ReiniciadaNaMesmaPastaContinuaANumeracao) {
     EXPECT_EQ(terceira.etiquetas(1).size(), 1);
     EXPECT_EQ(ler(pasta.filePath(QStringLiteral("etiqueta-0042.zpl"))), QByteArray("^XA^FDquatro^FS^XZ\r\n"));
     EXPECT_EQ(ler(pasta.filePath(QStringLiteral("etiqueta-0041.zpl"))), QByteArray("antiga"));
+}
+
+// Every stored label has its picture beside it, drawn at the printer's resolution.
+TEST(ImpressoraVirtualTest, CadaEtiquetaTemSuaImagem) {
+    const QByteArray zpl = "^XA^PW400^LL200^FO20,20^A0N,40,40^FDCaixa 7^FS^FO20,80^BY2^BCN,60,N^FD1234^FS^XZ";
+    for (const int dpmm : {8, 12}) {
+        SCOPED_TRACE(dpmm);
+        QTemporaryDir pasta;
+        ImpressoraVirtual impressora({QStringLiteral("--dpmm"), QString::number(dpmm)}, pasta.path());
+        ASSERT_EQ(impressora.erro(), QString());
+        EXPECT_EQ(erroDeEnvio(QString::fromLatin1(zpl), impressora.endereco()), QString());
+        ASSERT_EQ(impressora.etiquetas(1).size(), 1);
+        const QImage imagem(pasta.filePath(QStringLiteral("etiqueta-0001.png")));
+        ASSERT_FALSE(imagem.isNull());
+        EXPECT_EQ(imagem.size(), QSize(400, 200));
+        const QImage esperada = zpl::render(zpl + "\r\n", dpmm).labels.value(0);
+        EXPECT_EQ(imagem.convertToFormat(QImage::Format_Mono), esperada.convertToFormat(QImage::Format_Mono));
+        ASSERT_TRUE(impressora.parar());
+    }
+    // What the printer has no picture for is a ZPL file alone.
+    QTemporaryDir pasta;
+    ImpressoraVirtual impressora({}, pasta.path());
+    EXPECT_EQ(erroDeEnvio(QStringLiteral("texto sem formato"), impressora.endereco()), QString());
+    ASSERT_EQ(impressora.etiquetas(1).size(), 1);
+    EXPECT_EQ(QDir(pasta.path()).entryList({QStringLiteral("*.png")}, QDir::Files), QStringList());
 }
 
 TEST(SaidaSemCupsTest, SemServidorODispositivoDeTextoEOSpoolNaoAbrem) {

@@ -17,21 +17,26 @@
 #include <unistd.h>
 
 #include <QByteArray>
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include "ZplRenderer.h"
 
 namespace {
 
 const char* const kUso =
     R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO)
-                          [--recusar | --derrubar | --parada | --manter-conexao MS]
+                          [--recusar | --derrubar | --parada | --manter-conexao MS] [--dpmm N]
 
   --porta-tcp N          escuta em 127.0.0.1:N como uma impressora ZPL de rede (0: uma porta livre)
-  --pasta DIR            grava cada etiqueta recebida em DIR/etiqueta-NNNN.zpl
+  --pasta DIR            grava cada etiqueta recebida em DIR/etiqueta-NNNN.zpl e a sua imagem, como a
+                         impressora a imprimiria, em DIR/etiqueta-NNNN.png
+  --dpmm N               resolução da impressora das imagens: 8, 12 ou 24 pontos por mm (padrão 8)
   --recusar              reserva a porta sem aceitar conexões: quem conecta é recusado
   --derrubar             aceita cada conexão e a derruba (reset) sem receber nenhum byte dela
   --parada               aceita cada conexão e nunca lê: depois de poucos bytes não recebe mais nada
@@ -57,6 +62,7 @@ struct Opcoes {
     bool derrubar = false;
     bool parada = false;
     int manterMs = -1;  ///< < 0: the printer ends its side when the sender ends its own
+    int pontosPorMm = 8;
 };
 
 int g_sinal[2] = {-1, -1};
@@ -102,6 +108,10 @@ Opcoes lerOpcoes(const QStringList& args) {
             o.derrubar = true;
         } else if (nome == u"--parada" && !temValor) {
             o.parada = true;
+        } else if (nome == u"--dpmm") {
+            o.pontosPorMm = pegarValor().toInt();
+            if (o.pontosPorMm != 8 && o.pontosPorMm != 12 && o.pontosPorMm != 24)
+                throw UsoInvalido{QStringLiteral("--dpmm: 8, 12 ou 24")};
         } else if (nome == u"--manter-conexao") {
             bool ok = false;
             o.manterMs = pegarValor().toInt(&ok);
@@ -120,7 +130,7 @@ Opcoes lerOpcoes(const QStringList& args) {
 class Gaveta {
 public:
     /// Numbering goes on after the highest label already in the folder: a restart keeps them all.
-    explicit Gaveta(const QString& pasta) : m_pasta(pasta) {
+    Gaveta(const QString& pasta, int pontosPorMm) : m_pasta(pasta), m_pontosPorMm(pontosPorMm) {
         static const QRegularExpression nome(QStringLiteral("^etiqueta-(\\d+)\\.zpl$"));
         for (const QString& arquivo : m_pasta.entryList({QStringLiteral("etiqueta-*.zpl")}, QDir::Files)) {
             const QRegularExpressionMatch m = nome.match(arquivo);
@@ -137,12 +147,31 @@ public:
             return false;
         }
         f.close();
+        // The picture is there before the label is announced, so that whoever waits for the label
+        // finds both.
+        desenhar(etiqueta, caminho.chopped(4));
         registrar(QStringLiteral("ETIQUETA"), caminho);
         return true;
     }
 
 private:
+    /// BASE.png, and BASE-2.png … when the data held several labels; the commands the renderer
+    /// skipped go to the error output.
+    void desenhar(const QByteArray& etiqueta, const QString& base) const {
+        const zpl::Rendering r = zpl::render(etiqueta, m_pontosPorMm);
+        for (qsizetype i = 0; i < r.labels.size(); ++i) {
+            const QString png =
+                i == 0 ? base + QStringLiteral(".png") : QStringLiteral("%1-%2.png").arg(base).arg(i + 1);
+            if (!r.labels[i].save(png, "PNG"))
+                std::fprintf(stderr, "impressora-virtual: %s: não foi possível gravar a imagem\n", qPrintable(png));
+        }
+        if (!r.unknownCommands.isEmpty())
+            std::fprintf(stderr, "impressora-virtual: %s: comandos não desenhados: %s\n", qPrintable(base),
+                         qPrintable(r.unknownCommands.join(u' ')));
+    }
+
     QDir m_pasta;
+    int m_pontosPorMm = 8;
     int m_contador = 0;
 };
 
@@ -355,7 +384,9 @@ int lerArquivo(const Opcoes& o, Gaveta& gaveta) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // The pictures need fonts, not a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (!args.isEmpty() && (args.first() == u"--ajuda" || args.first() == u"-h")) {
         std::fputs(kUso, stdout);
@@ -380,6 +411,6 @@ int main(int argc, char** argv) {
     ::sigaction(SIGINT, &acao, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
 
-    Gaveta gaveta(o.pasta);
+    Gaveta gaveta(o.pasta, o.pontosPorMm);
     return o.arquivo.isEmpty() ? servirTcp(o, gaveta) : lerArquivo(o, gaveta);
 }
