@@ -124,6 +124,8 @@ struct TEtiqueta {
     /// true) and once it is closed (false), with the job's request as it stands; a line that waits
     /// for its label says so to whoever watches it.
     std::function<void(const TEtiqueta& etiqueta, const QString& mensagem, bool aguardando)> aoAguardarOperador;
+    /// Called on the job's thread with the bytes of each ZPL label the printer took.
+    std::function<void(const TEtiqueta& etiqueta, const QByteArray& zpl)> aoImprimirEtiqueta;
     QPointer<QObject> TimerConfirmaPesagem;
     double qtdeVara = 0;
     double idRecipienteIndustrial = 0;

@@ -160,7 +160,8 @@ PParametrosEtiqueta TParametrosEtiquetaList::GetParam(const QString& nome) const
 
 bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa,
                                                 const QString& resolucaoFixa, double idLayout,
-                                                const TPedidoParada& parar) {
+                                                const TPedidoParada& parar,
+                                                const std::function<void(const QByteArray&)>& aoImprimir) {
     QString resolucao = resolucaoFixa;
     if (resolucao.isEmpty()) {
         db::Query q(kBanco);
@@ -250,6 +251,7 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
                 texto.preencher(marcadorUnicode, HexParaTexto(textoCampo(campo).toLatin1()));
         }
         EnviarTextoImpressora(texto.texto(), porta, parar);
+        if (aoImprimir) aoImprimir(texto.texto().toUtf8() + "\r\n");
         SetarDataUtilizacaoLayout(kBanco, idLayout);
         dados.next();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <memory>
 #include <vector>
 
@@ -59,8 +61,10 @@ public:
     /// so. Answers true when every row was printed; throws KorvaException or db::Error otherwise,
     /// also when nothing would print: a resolution with no template, or a statement with no row.
     /// Label job thread; statements on "Data_Base".
+    /// `aoImprimir` gets the bytes of each label the printer took.
     bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa, double idLayout,
-                           const TPedidoParada& parar = {});
+                           const TPedidoParada& parar = {},
+                           const std::function<void(const QByteArray&)>& aoImprimir = {});
 
 private:
     std::vector<std::unique_ptr<TParametrosEtiqueta>> m_itens;

@@ -327,8 +327,12 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
         PreencherParametrosEtiqueta(lista, layout.fieldByName(QStringLiteral("SQL")).asString(), etiqueta,
                                     etiqueta.etiquetaInterna, quantidadeEtiquetasInternas);
         try {
-            resultado = lista.ImprimirLayoutZPL(etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id,
-                                                [this] { return paradaSolicitada(); });
+            resultado = lista.ImprimirLayoutZPL(
+                etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id,
+                [this] { return paradaSolicitada(); },
+                [this](const QByteArray& zpl) {
+                    if (etiqueta.aoImprimirEtiqueta) etiqueta.aoImprimirEtiqueta(etiqueta, zpl);
+                });
         } catch (const std::exception& e) {
             MostrarMensagem(QString::fromUtf8(e.what()), 20);
             resultado = false;

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include "EtiquetasImpressas.h"
 #include "ThreadLeitura.h"
 #include "database/U_BancoDados.h"
 #include "labels/U_GeraEtiquetaProducao.h"
@@ -157,6 +158,10 @@ void TThreadLeitura::SolicitarEtiqueta(int copias, const QString& numeroCaixa) {
         e.utilizaProcessoProducao = m_dados.processo.value(QStringLiteral("possui_processo_irmao")).toDouble() > 1;
         e.aoAguardarOperador = [this](const TEtiqueta& et, const QString& m, bool aguardando) {
             avisarEtiquetaAguardandoOperador(et, m, aguardando);
+        };
+        // Kept under the box's day, where its row in the grid finds it.
+        e.aoImprimirEtiqueta = [dia = p_data.date()](const TEtiqueta& et, const QByteArray& zpl) {
+            etiquetas_impressas::Guardar(dia, et.numeroCaixa, zpl);
         };
 
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);

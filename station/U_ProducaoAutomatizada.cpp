@@ -9,11 +9,15 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QPixmap>
 #include <QShortcut>
 #include <QStyle>
 #include <QTcpSocket>
 #include <QWindow>
 
+#include "EtiquetasImpressas.h"
+#include "ZplRenderer.h"
 #include "database/U_BancoDados.h"
 #include "database/U_Estacao.h"
 #include "module/ProducaoAutomatizada.h"
@@ -71,6 +75,14 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     ui->cxGrid1->horizontalHeader()->setStretchLastSection(false);
     ui->cxGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui->cxGrid1->viewport()->installEventFilter(this);
+    m_imagemEtiqueta = new QLabel(this);
+    m_imagemEtiqueta->setObjectName(QStringLiteral("imgEtiqueta"));
+    m_imagemEtiqueta->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_imagemEtiqueta->setFixedWidth(260);
+    m_imagemEtiqueta->hide();
+    ui->layoutMeio->insertWidget(ui->layoutMeio->indexOf(ui->cxGrid1) + 1, m_imagemEtiqueta);
+    connect(ui->cxGrid1->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& atual) { ui::guarded([this, atual] { mostrarEtiqueta(atual.row()); }); });
 
     m_timerThread.setInterval(intervaloRenovacao());
     m_timerThread.stop();
@@ -581,4 +593,21 @@ bool FecharEstacoes(int milissegundos) {
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return TThreadLeitura::Vivas() == 0;
+}
+
+void TF_ProducaoAutomatizada::mostrarEtiqueta(int linha) {
+    const QVariantMap registro = m_grade.registros().value(linha);
+    const QByteArray zpl = etiquetas_impressas::Ler(registro.value(QStringLiteral("data_criacao")).toDate(),
+                                                    registro.value(QStringLiteral("numero_caixa")).toString());
+    const QImage imagem = zpl.isEmpty() ? QImage() : zpl::render(zpl, 8).labels.value(0);
+    if (imagem.isNull()) {
+        m_imagemEtiqueta->clear();
+        m_imagemEtiqueta->hide();
+        return;
+    }
+    m_imagemEtiqueta->setPixmap(
+        QPixmap::fromImage(imagem).scaledToWidth(m_imagemEtiqueta->width(), Qt::SmoothTransformation));
+    m_imagemEtiqueta->setToolTip(
+        QStringLiteral("Etiqueta da caixa %1").arg(registro.value(QStringLiteral("numero_caixa")).toString()));
+    m_imagemEtiqueta->show();
 }

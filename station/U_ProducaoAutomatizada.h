@@ -12,6 +12,8 @@
 #include "ThreadLeitura.h"
 #include "dialogs/ListaErros.h"
 
+class QLabel;
+
 namespace Ui {
 class TF_ProducaoAutomatizada;
 }
@@ -80,6 +82,9 @@ private:
     int larguraMinima(int coluna) const;
     /// Makes and starts a reading thread; the start controls are inert meanwhile.
     void iniciarThread();
+    /// The picture of the label printed for the grid's row, beside the grid; hidden when the
+    /// row's label was not kept.
+    void mostrarEtiqueta(int linha);
 
     std::unique_ptr<Ui::TF_ProducaoAutomatizada> ui;
     TConsultasEstacao m_consultas;
@@ -94,6 +99,7 @@ private:
     bool m_eco = false;
     double m_ultimoEcoado = 0;
     TListaErros m_listaErros{this};
+    QLabel* m_imagemEtiqueta = nullptr;
 };
 
 /// The newest station window.

@@ -13,8 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QFile>
+#include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -24,6 +27,7 @@
 #include "TestDatabase.h"
 #include "module/ProducaoAutomatizada.h"
 #include "module/U_Datamodule_Library.h"
+#include "station/EtiquetasImpressas.h"
 #include "station/U_ProducaoAutomatizada.h"
 #include "ui_TF_ProducaoAutomatizada.h"
 
@@ -409,6 +413,38 @@ TEST_F(EstacaoDemoTest, ALabelMessageThatHoldsTheLineIsOnTheMonitorLogAndTheProg
     // Once the operator has closed it the log says so, and the line goes on to its next box.
     ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
     EXPECT_TRUE(janela->componentes().mmMonitorar->toPlainText().contains("fechada pelo operador"));
+}
+
+TEST_F(EstacaoDemoTest, SelectingABoxsRowShowsThePictureOfItsLabel) {
+    QTemporaryDir dados;
+    qputenv("XDG_DATA_HOME", dados.path().toLocal8Bit());
+    const auto restaura = qScopeGuard([] { qunsetenv("XDG_DATA_HOME"); });
+    BalancaContinua escala(balanca);
+    iniciar();
+    escala.pesar(18500);
+    ler(41);
+    ASSERT_TRUE(esperarRegistros(1));
+    escala.desligar();
+    auto* imagem = janela->findChild<QLabel*>(QStringLiteral("imgEtiqueta"));
+    ASSERT_NE(imagem, nullptr);
+    QTableView* grade = janela->componentes().cxGrid1;
+    ASSERT_TRUE(esperar([&] { return grade->model()->rowCount() >= 1; }, 10000));
+    ASSERT_TRUE(esperar(
+        [&] {
+            grade->setCurrentIndex(grade->model()->index(0, 0));
+            return imagem->isVisible();
+        },
+        10000));
+    // The picture is the label the printer took.
+    const QVariantMap registro = janela->grade().registros().value(0);
+    const QByteArray guardada =
+        etiquetas_impressas::Ler(registro.value("data_criacao").toDate(), registro.value("numero_caixa").toString());
+    QFile impressa(pasta.filePath("etiquetas.zpl"));
+    ASSERT_TRUE(impressa.open(QIODevice::ReadOnly));
+    EXPECT_EQ(guardada, impressa.readAll());
+    EXPECT_FALSE(imagem->pixmap().isNull());
+    EXPECT_EQ(imagem->pixmap().width(), imagem->width());
+    EXPECT_TRUE(imagem->toolTip().contains(registro.value("numero_caixa").toString()));
 }
 
 }  // namespace
