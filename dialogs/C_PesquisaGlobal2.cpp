@@ -7,7 +7,8 @@
 #include "platform/ui/Messages.h"
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
-    : TF_PesquisaGlobal2(QStringLiteral("F_PesquisaGlobal2"), QStringLiteral("&Pesquisar"),
+    : TF_PesquisaGlobal2(QStringLiteral("F_PesquisaGlobal2"),
+                         QString::fromUtf8(QT_TRANSLATE_NOOP("TPesquisaBase", "&Pesquisar")),
                          pesquisa::OperadoresContendoPrimeiro(), parent) {
     m_enterNoPainel = true;
 }

@@ -120,11 +120,16 @@ protected:
     void mostrarFiltro(bool mostrar);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Sets the texts the dialog shows in the active language; descendants add their own.
+    virtual void retraduzir();
+    void changeEvent(QEvent* event) override;
 
     QStringList m_linhas;  ///< the statement as the dialog last set it
 
 private:
     void teclas(QWidget* w);
+
+    QString m_botaoPesquisa;  ///< the search button's caption as written, translated when shown
 
     ModeloPesquisa m_modelo;
 };
