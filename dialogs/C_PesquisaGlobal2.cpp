@@ -16,7 +16,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(const QString& nomeObjeto, const QString& botaoPesquisa,
                                        const QStringList& operadores, QWidget* parent)
     : TPesquisaBase(nomeObjeto, botaoPesquisa, true, parent) {
-    ComboBox2->addItems(operadores);
+    preencherOperadores(operadores);
 }
 
 void TF_PesquisaGlobal2::showEvent(QShowEvent* event) {

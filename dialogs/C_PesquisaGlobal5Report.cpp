@@ -38,7 +38,7 @@ QToolButton* botaoPlano(QWidget* pai, const QString& nome, const QString& dica, 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     : TPesquisaBase(QStringLiteral("F_PesquisaGlobal5Report"),
                     QString::fromUtf8(QT_TRANSLATE_NOOP("TPesquisaBase", "&Localizar")), true, parent) {
-    ComboBox2->addItems(pesquisa::OperadoresIniciadoPrimeiro());
+    preencherOperadores(pesquisa::OperadoresIniciadoPrimeiro());
     B_Pesquisa->setObjectName(QStringLiteral("B_Localiza"));
     B_Pesquisa->setEnabled(false);
     m_enterPesquisaSempre = true;

@@ -238,6 +238,10 @@ void TPesquisaBase::retraduzir() {
     Pesquisar1->setText(pesquisa);
     OK1->setText(tr("OK"));
     Cancela1->setText(tr("Cancela"));
+    if (ComboBox2) {
+        for (int i = 0; i < ComboBox2->count(); ++i)
+            ComboBox2->setItemText(i, nomeOperador(ComboBox2->itemData(i).toString()));
+    }
     if (RadioMaiuscula) {
         RadioMaiuscula->setText(tr("&Maiúsculas"));
         RadioMinuscula->setText(tr("Mi&núsculas"));
@@ -314,7 +318,7 @@ void TPesquisaBase::aplicarFiltroDoPainel(QStringList& linhas) {
                                                                : pesquisa::Caixa::Maiusculas;
     QString valor;
     const QString linha = pesquisa::LinhaFiltro(ComboBox1->currentText(), m_modelo.colunas(), caixa,
-                                                ComboBox2->currentText(), Word_Search->text(), valor);
+                                                ComboBox2->currentData().toString(), Word_Search->text(), valor);
     pesquisa::TrocarFiltro(linhas, linha);
     m_linhas = linhas;
     Query.close();
@@ -333,6 +337,17 @@ void TPesquisaBase::prepararListas(const QStringList& colunas, int campoPadrao, 
     ComboBox1->addItems(colunas);
     ComboBox1->setCurrentIndex(campoPadrao - 1 < ComboBox1->count() ? campoPadrao - 1 : -1);
     ComboBox2->setCurrentIndex(operadorPadrao - 1 < ComboBox2->count() ? operadorPadrao - 1 : -1);
+}
+
+void TPesquisaBase::preencherOperadores(const QStringList& operadores) {
+    for (const QString& operador : operadores) ComboBox2->addItem(nomeOperador(operador), operador);
+}
+
+QString TPesquisaBase::nomeOperador(const QString& operador) {
+    if (operador == u"Contendo") return tr("Contendo");
+    if (operador == u"Iniciado") return tr("Iniciado");
+    if (operador == u"Finalizado") return tr("Finalizado");
+    return operador;
 }
 
 void TPesquisaBase::aceitarLinhaUnica() {

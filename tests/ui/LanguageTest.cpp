@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -53,6 +54,7 @@ struct Idioma {
     QString sair;
     QString pesquisaOk;
     QString pesquisaAtivos;
+    QString pesquisaIniciado;
 };
 
 void PrintTo(const Idioma& idioma, std::ostream* os) {
@@ -80,6 +82,7 @@ const Idioma kEspanhol{
     QStringLiteral("&Salir"),
     QStringLiteral("&Aceptar"),
     QStringLiteral("Activos"),
+    QStringLiteral("Empieza por"),
 };
 
 const Idioma kIngles{
@@ -103,6 +106,7 @@ const Idioma kIngles{
     QStringLiteral("E&xit"),
     QStringLiteral("&OK"),
     QStringLiteral("Active"),
+    QStringLiteral("Starts with"),
 };
 
 class LanguageTest : public DbTest, public ::testing::WithParamInterface<Idioma> {
@@ -161,6 +165,9 @@ TEST_P(LanguageTest, WindowsMadeAtLoadTimeFollowTheLanguageSetAtDBSync) {
         EXPECT_EQ(erro.Fechar1->text(), idioma.fechar);
         EXPECT_EQ(pesquisa.B_OK->text(), idioma.pesquisaOk);
         EXPECT_EQ(pesquisa.chkAtivos->text(), idioma.pesquisaAtivos);
+        // The operator list shows names in the language and keeps the operator the filter uses.
+        EXPECT_EQ(pesquisa.ComboBox2->itemText(0), idioma.pesquisaIniciado);
+        EXPECT_EQ(pesquisa.ComboBox2->itemData(0).toString(), QStringLiteral("Iniciado"));
 
         // A box's error comes from the database as it was recorded: shown as it is.
         QString exibida;
@@ -180,6 +187,7 @@ TEST_P(LanguageTest, WindowsMadeAtLoadTimeFollowTheLanguageSetAtDBSync) {
     EXPECT_EQ(erro.windowTitle(), QStringLiteral("Mensagem"));
     EXPECT_EQ(erro.Copiarinformaestcnicas1->text(), QStringLiteral("Copiar informações técnicas"));
     EXPECT_EQ(pesquisa.chkAtivos->text(), QStringLiteral("Ativos"));
+    EXPECT_EQ(pesquisa.ComboBox2->itemText(0), QStringLiteral("Iniciado"));
 }
 
 TEST_P(LanguageTest, StationWindowAndErrorListSpeakTheLanguageWhileRecordsStayAsWritten) {
