@@ -120,7 +120,10 @@ bool TF_ProducaoAutomatizada::eventFilter(QObject* objeto, QEvent* evento) {
 void TF_ProducaoAutomatizada::changeEvent(QEvent* evento) {
     QDialog::changeEvent(evento);
     if (evento->type() != QEvent::LanguageChange) return;
+    // The progress box tells the state's last message; the form's own text would hide it.
+    const QString progresso = ui->edtprogresso->text();
     ui->retranslateUi(this);
+    ui->edtprogresso->setText(progresso);
     emit m_grade.headerDataChanged(Qt::Horizontal, 0, TModeloGradeProducao::NumeroColunas - 1);
     ui->btnInicio->setText(m_executando ? tr("Parar") : tr("Iniciar"));
     if (m_mostrada) {

@@ -247,6 +247,26 @@ TEST_P(LanguageTest, StationWindowAndErrorListSpeakTheLanguageWhileRecordsStayAs
     EXPECT_EQ(ui.btnInicio->text(), idioma.iniciar);
 }
 
+TEST_P(LanguageTest, AnOpenStationWindowFollowsALanguageSwitchAndKeepsItsProgress) {
+    const Idioma& idioma = GetParam();
+    TF_ProducaoAutomatizada janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    Ui::TF_ProducaoAutomatizada& ui = janela.componentes();
+    ASSERT_EQ(ui.edtprogresso->text(), QStringLiteral("Aguardando iniciar o processo..."));
+
+    TLangDispatcher idiomas;
+    mudarIdioma(idiomas, idioma.numero);
+
+    EXPECT_EQ(janela.windowTitle(), idioma.titulo);
+    EXPECT_EQ(ui.btnInicio->text(), idioma.iniciar);
+    EXPECT_EQ(ui.Label1->text(), idioma.linhaProducao);
+    EXPECT_EQ(ui.cxGrid1->model()->headerData(TModeloGradeProducao::Mensagem, Qt::Horizontal).toString(),
+              idioma.colunas.last());
+    // The last status stays until the station says something new.
+    EXPECT_EQ(ui.edtprogresso->text(), QStringLiteral("Aguardando iniciar o processo..."));
+}
+
 INSTANTIATE_TEST_SUITE_P(Idiomas, LanguageTest, ::testing::Values(kEspanhol, kIngles),
                          [](const auto& info) { return std::string(info.param.nome); });
 
