@@ -71,7 +71,7 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     });
     Relatorio.footer().text = QStringLiteral("Korva - Sistemas Corporativos - RB");
     Relatorio.footer().printedLabel = tr("Emissão:");
-    Relatorio.footer().pageText = QStringLiteral("Pag.: %1");
+    Relatorio.footer().pageText = tr("Pag.: %1");
     Relatorio.setBeforePrint([this] {
         Q_RelatorioAbre();
         RelatorioBeforePrint();

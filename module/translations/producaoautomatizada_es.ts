@@ -443,6 +443,10 @@
         <source>Emissão:</source>
         <translation>Emisión:</translation>
     </message>
+    <message>
+        <source>Pag.: %1</source>
+        <translation>Pág.: %1</translation>
+    </message>
 </context>
 <context>
     <name>TF_ProducaoAutomatizada</name>
