@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>o valor não cabe numa tag do controlador %1</source>
-        <translation>the value does not fit in a tag of controller %1</translation>
+        <translation>the value does not fit a tag of controller %1</translation>
     </message>
     <message>
         <source>o controlador %1 recusou o pedido</source>
@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>servidor de tags &quot;%1&quot; inválido ou mapa de tags ausente</source>
-        <translation>tag server &quot;%1&quot; is invalid or the tag map is missing</translation>
+        <translation>invalid tag server &quot;%1&quot; or missing tag map</translation>
     </message>
     <message>
         <source>o controlador %1 recusou a conexão</source>
@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>a conexão com o controlador %1 caiu</source>
-        <translation>the connection to controller %1 dropped</translation>
+        <translation>the connection to controller %1 was lost</translation>
     </message>
     <message>
         <source>falha de comunicação com o controlador %1</source>
@@ -287,7 +287,7 @@
     <name>ProducaoAutomatizada</name>
     <message>
         <source>Data/hora do servidor é muito diferente do computador local.</source>
-        <translation>The server date/time is very different from the local computer.</translation>
+        <translation>Server date/time is very different from the local computer.</translation>
     </message>
     <message>
         <source>Aviso</source>
