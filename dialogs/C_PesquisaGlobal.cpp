@@ -11,20 +11,18 @@
 #include "platform/ui/Messages.h"
 
 TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
-    : TPesquisaBase(QStringLiteral("F_PesquisaGlobal"), QStringLiteral("&Pesquisar"), false, parent) {
+    : TPesquisaBase(QStringLiteral("F_PesquisaGlobal"),
+                    QString::fromUtf8(QT_TRANSLATE_NOOP("TPesquisaBase", "&Pesquisar")), false, parent) {
     auto* painel = static_cast<QHBoxLayout*>(Panel1->layout());
-    Label1 = new QLabel(QStringLiteral("Modo de Pesquisa:"), Panel1);
+    Label1 = new QLabel(Panel1);
     painel->insertWidget(0, Label1);
-    RadioButton1 = new QRadioButton(QStringLiteral("Conteúdo"), Panel1);
+    RadioButton1 = new QRadioButton(Panel1);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setToolTip(QStringLiteral("Considera o conteúdo do campo para executar a pesquisa"));
     RadioButton1->setChecked(true);
-    RadioButton2 = new QRadioButton(QStringLiteral("Iniciado por"), Panel1);
+    RadioButton2 = new QRadioButton(Panel1);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setToolTip(QStringLiteral("Considera o início do campo para executar a pesquisa"));
-    RadioButton3 = new QRadioButton(QStringLiteral("Finalizado por"), Panel1);
+    RadioButton3 = new QRadioButton(Panel1);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton3->setToolTip(QStringLiteral("Considera o final do campo para executar a pesquisa"));
     for (QRadioButton* r : {RadioButton1, RadioButton2, RadioButton3}) {
         painel->addWidget(r);
         r->installEventFilter(this);
@@ -32,6 +30,18 @@ TF_PesquisaGlobal::TF_PesquisaGlobal(QWidget* parent)
     Label1->installEventFilter(this);
     m_enterNoPainel = true;
     m_atalhosNaJanela = false;
+    retraduzir();
+}
+
+void TF_PesquisaGlobal::retraduzir() {
+    TPesquisaBase::retraduzir();
+    Label1->setText(tr("Modo de Pesquisa:"));
+    RadioButton1->setText(tr("Conteúdo"));
+    RadioButton1->setToolTip(tr("Considera o conteúdo do campo para executar a pesquisa"));
+    RadioButton2->setText(tr("Iniciado por"));
+    RadioButton2->setToolTip(tr("Considera o início do campo para executar a pesquisa"));
+    RadioButton3->setText(tr("Finalizado por"));
+    RadioButton3->setToolTip(tr("Considera o final do campo para executar a pesquisa"));
 }
 
 void TF_PesquisaGlobal::showEvent(QShowEvent* event) {
@@ -74,7 +84,7 @@ void TF_PesquisaGlobal::OrdenaGridPorTitulo(int coluna) {
     try {
         reabrir();
     } catch (...) {
-        ui::error(QStringLiteral("Erro no filtro!"));
+        ui::error(tr("Erro no filtro!"));
         trocarTexto(antigas);
         reabrir();
     }

@@ -34,6 +34,7 @@ public:
 
 protected:
     void Pesquisar() override { B_PesquisaClick(); }
+    void retraduzir() override;
     void TituloClicado(int coluna) override { OrdenaGridPorTitulo(coluna); }
     void showEvent(QShowEvent* event) override;
 

@@ -7,7 +7,8 @@
 #include "platform/ui/Messages.h"
 
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
-    : TF_PesquisaGlobal2(QStringLiteral("F_PesquisaGlobal2"), QStringLiteral("&Pesquisar"),
+    : TF_PesquisaGlobal2(QStringLiteral("F_PesquisaGlobal2"),
+                         QString::fromUtf8(QT_TRANSLATE_NOOP("TPesquisaBase", "&Pesquisar")),
                          pesquisa::OperadoresContendoPrimeiro(), parent) {
     m_enterNoPainel = true;
 }
@@ -15,7 +16,7 @@ TF_PesquisaGlobal2::TF_PesquisaGlobal2(QWidget* parent)
 TF_PesquisaGlobal2::TF_PesquisaGlobal2(const QString& nomeObjeto, const QString& botaoPesquisa,
                                        const QStringList& operadores, QWidget* parent)
     : TPesquisaBase(nomeObjeto, botaoPesquisa, true, parent) {
-    ComboBox2->addItems(operadores);
+    preencherOperadores(operadores);
 }
 
 void TF_PesquisaGlobal2::showEvent(QShowEvent* event) {

@@ -14,7 +14,8 @@ bool ehRowid(const QString& nome) {
 }  // namespace
 
 TF_PesquisaGlobal5::TF_PesquisaGlobal5(QWidget* parent)
-    : TF_PesquisaGlobal2(QStringLiteral("F_PesquisaGlobal5"), QStringLiteral("&Localizar"),
+    : TF_PesquisaGlobal2(QStringLiteral("F_PesquisaGlobal5"),
+                         QString::fromUtf8(QT_TRANSLATE_NOOP("TPesquisaBase", "&Localizar")),
                          pesquisa::OperadoresIniciadoPrimeiro(), parent) {
     m_enterPesquisaSempre = true;
     B_Pesquisa->setObjectName(QStringLiteral("B_Localiza"));

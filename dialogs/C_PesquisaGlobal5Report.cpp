@@ -36,10 +36,10 @@ QToolButton* botaoPlano(QWidget* pai, const QString& nome, const QString& dica, 
 }  // namespace
 
 TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
-    : TPesquisaBase(QStringLiteral("F_PesquisaGlobal5Report"), QStringLiteral("&Localizar"), true, parent) {
-    ComboBox2->addItems(pesquisa::OperadoresIniciadoPrimeiro());
+    : TPesquisaBase(QStringLiteral("F_PesquisaGlobal5Report"),
+                    QString::fromUtf8(QT_TRANSLATE_NOOP("TPesquisaBase", "&Localizar")), true, parent) {
+    preencherOperadores(pesquisa::OperadoresIniciadoPrimeiro());
     B_Pesquisa->setObjectName(QStringLiteral("B_Localiza"));
-    B_Pesquisa->setToolTip(QStringLiteral("Localiza um registro"));
     B_Pesquisa->setEnabled(false);
     m_enterPesquisaSempre = true;
 
@@ -47,10 +47,10 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     pnlAtivo->setObjectName(QStringLiteral("pnlAtivo"));
     auto* ativo = new QHBoxLayout(pnlAtivo);
     ativo->setContentsMargins(0, 0, 0, 0);
-    chkAtivos = new QCheckBox(QStringLiteral("Ativos"), pnlAtivo);
+    chkAtivos = new QCheckBox(pnlAtivo);
     chkAtivos->setObjectName(QStringLiteral("chkAtivos"));
     chkAtivos->setChecked(true);
-    chkInativos = new QCheckBox(QStringLiteral("Inativos"), pnlAtivo);
+    chkInativos = new QCheckBox(pnlAtivo);
     chkInativos->setObjectName(QStringLiteral("chkInativos"));
     ativo->addWidget(chkAtivos);
     ativo->addWidget(chkInativos);
@@ -59,12 +59,12 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     pnlMultiplasSelecao = new QWidget(clientArea());
     pnlMultiplasSelecao->setObjectName(QStringLiteral("pnlMultiplasSelecao"));
     auto* multipla = new QHBoxLayout(pnlMultiplasSelecao);
-    b_SelecionarTodos = botaoPlano(pnlMultiplasSelecao, QStringLiteral("b_SelecionarTodos"),
-                                   QStringLiteral("Selecionar Todos"), QStyle::SP_DialogApplyButton);
-    b_DesmarcarTodos = botaoPlano(pnlMultiplasSelecao, QStringLiteral("b_DesmarcarTodos"),
-                                  QStringLiteral("Desmarcar Todos"), QStyle::SP_DialogResetButton);
-    b_InverterSelecao = botaoPlano(pnlMultiplasSelecao, QStringLiteral("b_InverterSelecao"),
-                                   QStringLiteral("Inverter Seleção"), QStyle::SP_BrowserReload);
+    b_SelecionarTodos =
+        botaoPlano(pnlMultiplasSelecao, QStringLiteral("b_SelecionarTodos"), QString(), QStyle::SP_DialogApplyButton);
+    b_DesmarcarTodos =
+        botaoPlano(pnlMultiplasSelecao, QStringLiteral("b_DesmarcarTodos"), QString(), QStyle::SP_DialogResetButton);
+    b_InverterSelecao =
+        botaoPlano(pnlMultiplasSelecao, QStringLiteral("b_InverterSelecao"), QString(), QStyle::SP_BrowserReload);
     multipla->addWidget(b_SelecionarTodos);
     multipla->addWidget(b_DesmarcarTodos);
     multipla->addWidget(b_InverterSelecao);
@@ -85,6 +85,17 @@ TF_PesquisaGlobal5Report::TF_PesquisaGlobal5Report(QWidget* parent)
     connect(b_DesmarcarTodos, &QToolButton::clicked, this, [this] { b_DesmarcarTodosClick(); });
     connect(b_InverterSelecao, &QToolButton::clicked, this, [this] { b_InverterSelecaoClick(); });
     LimpaParametros();
+    retraduzir();
+}
+
+void TF_PesquisaGlobal5Report::retraduzir() {
+    TPesquisaBase::retraduzir();
+    B_Pesquisa->setToolTip(tr("Localiza um registro"));
+    chkAtivos->setText(tr("Ativos"));
+    chkInativos->setText(tr("Inativos"));
+    b_SelecionarTodos->setText(tr("Selecionar Todos"));
+    b_DesmarcarTodos->setText(tr("Desmarcar Todos"));
+    b_InverterSelecao->setText(tr("Inverter Seleção"));
 }
 
 void TF_PesquisaGlobal5Report::LimpaParametros() {
@@ -180,7 +191,7 @@ void TF_PesquisaGlobal5Report::FormShow() {
 
 void TF_PesquisaGlobal5Report::B_LocalizaClick() {
     if (!pnlAtivo->isHidden() && !chkAtivos->isChecked() && !chkInativos->isChecked()) {
-        ui::information(QStringLiteral("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
+        ui::information(tr("Informe uma das situações, \"Ativo\" ou \"Inativo\" !"));
         return;
     }
     QStringList linhas = pesquisa::EnvolverComoT(parametrosPesquisa.Sql);

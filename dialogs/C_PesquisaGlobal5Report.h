@@ -50,6 +50,7 @@ public:
 
 protected:
     void Pesquisar() override { B_LocalizaClick(); }
+    void retraduzir() override;
     void showEvent(QShowEvent* event) override;
     void done(int resultado) override;
 

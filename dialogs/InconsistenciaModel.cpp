@@ -69,12 +69,18 @@ QVariant InconsistenciaModel::headerData(int section, Qt::Orientation orientatio
     if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
     if (role != Qt::DisplayRole) return {};
     switch (section) {
-        case Empresa: return QStringLiteral("Empresa");
-        case Data: return QStringLiteral("Data");
-        case Chave: return QStringLiteral("Chave");
-        case Especie: return QStringLiteral("Espécie");
-        case Documento: return QStringLiteral("Documento");
-        case Descricao: return QStringLiteral("Descrição");
+        case Empresa:
+            return tr("Empresa");
+        case Data:
+            return tr("Data");
+        case Chave:
+            return tr("Chave");
+        case Especie:
+            return tr("Espécie");
+        case Documento:
+            return tr("Documento");
+        case Descricao:
+            return tr("Descrição");
         default: return {};
     }
 }

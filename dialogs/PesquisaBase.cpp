@@ -146,13 +146,13 @@ TPesquisaBase::TPesquisaBase(const QString& nomeObjeto, const QString& botaoPesq
                              QWidget* parent)
     : TF_Global_Form5(parent) {
     setObjectName(nomeObjeto);
-    setWindowTitle(QStringLiteral("Pesquisa "));
+    m_botaoPesquisa = botaoPesquisa;
     setModal(true);
     resize(640, 420);
 
-    B_OK = botao(this, QStringLiteral("B_OK"), QStringLiteral("&OK"), QStyle::SP_DialogOkButton);
-    B_Cancela = botao(this, QStringLiteral("B_Cancela"), QStringLiteral("&Cancela"), QStyle::SP_DialogCancelButton);
-    B_Pesquisa = botao(this, QStringLiteral("B_Pesquisa"), botaoPesquisa, QStyle::SP_FileDialogContentsView);
+    B_OK = botao(this, QStringLiteral("B_OK"), QString(), QStyle::SP_DialogOkButton);
+    B_Cancela = botao(this, QStringLiteral("B_Cancela"), QString(), QStyle::SP_DialogCancelButton);
+    B_Pesquisa = botao(this, QStringLiteral("B_Pesquisa"), QString(), QStyle::SP_FileDialogContentsView);
     addToToolBar(B_OK);
     addToToolBar(B_Cancela);
     addToToolBar(B_Pesquisa);
@@ -172,12 +172,12 @@ TPesquisaBase::TPesquisaBase(const QString& nomeObjeto, const QString& botaoPesq
     Word_Search->setObjectName(QStringLiteral("Word_Search"));
     painel->addWidget(Word_Search, 3);
     if (filtroColunas) {
-        RadioMaiuscula = new QRadioButton(QStringLiteral("&Maiúsculas"), Panel1);
+        RadioMaiuscula = new QRadioButton(Panel1);
         RadioMaiuscula->setObjectName(QStringLiteral("RadioMaiuscula"));
         RadioMaiuscula->setChecked(true);
-        RadioMinuscula = new QRadioButton(QStringLiteral("Mi&núsculas"), Panel1);
+        RadioMinuscula = new QRadioButton(Panel1);
         RadioMinuscula->setObjectName(QStringLiteral("RadioMinuscula"));
-        RadioIdentico = new QRadioButton(QStringLiteral("&Idêntico"), Panel1);
+        RadioIdentico = new QRadioButton(Panel1);
         RadioIdentico->setObjectName(QStringLiteral("RadioIdentico"));
         painel->addWidget(RadioMaiuscula);
         painel->addWidget(RadioMinuscula);
@@ -197,12 +197,12 @@ TPesquisaBase::TPesquisaBase(const QString& nomeObjeto, const QString& botaoPesq
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Pesquisar1 = PopupMenu1->addAction(botaoPesquisa);
+    Pesquisar1 = PopupMenu1->addAction(QString());
     Pesquisar1->setShortcut(Qt::Key_F3);
     PopupMenu1->addSeparator();
-    OK1 = PopupMenu1->addAction(QStringLiteral("OK"));
+    OK1 = PopupMenu1->addAction(QString());
     OK1->setShortcut(Qt::Key_Return);
-    Cancela1 = PopupMenu1->addAction(QStringLiteral("Cancela"));
+    Cancela1 = PopupMenu1->addAction(QString());
     Cancela1->setShortcut(Qt::Key_Escape);
     DBGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(DBGrid1, &QWidget::customContextMenuRequested, this,
@@ -220,6 +220,33 @@ TPesquisaBase::TPesquisaBase(const QString& nomeObjeto, const QString& botaoPesq
 
     // The keys are read before the controls see them: Enter has a meaning of its own in each place.
     teclas(this);
+    TPesquisaBase::retraduzir();
+}
+
+// The dialogs are made at load time, before the host's language is known.
+void TPesquisaBase::changeEvent(QEvent* event) {
+    TF_Global_Form5::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange) retraduzir();
+}
+
+void TPesquisaBase::retraduzir() {
+    setWindowTitle(tr("Pesquisa "));
+    B_OK->setText(tr("&OK"));
+    B_Cancela->setText(tr("&Cancela"));
+    const QString pesquisa = QCoreApplication::translate("TPesquisaBase", m_botaoPesquisa.toUtf8().constData());
+    B_Pesquisa->setText(pesquisa);
+    Pesquisar1->setText(pesquisa);
+    OK1->setText(tr("OK"));
+    Cancela1->setText(tr("Cancela"));
+    if (ComboBox2) {
+        for (int i = 0; i < ComboBox2->count(); ++i)
+            ComboBox2->setItemText(i, nomeOperador(ComboBox2->itemData(i).toString()));
+    }
+    if (RadioMaiuscula) {
+        RadioMaiuscula->setText(tr("&Maiúsculas"));
+        RadioMinuscula->setText(tr("Mi&núsculas"));
+        RadioIdentico->setText(tr("&Idêntico"));
+    }
 }
 
 void TPesquisaBase::teclas(QWidget* w) {
@@ -299,7 +326,7 @@ void TPesquisaBase::aplicarFiltroDoPainel(QStringList& linhas) {
                                                                : pesquisa::Caixa::Maiusculas;
     QString valor;
     const QString linha = pesquisa::LinhaFiltro(ComboBox1->currentText(), m_modelo.colunas(), caixa,
-                                                ComboBox2->currentText(), Word_Search->text(), valor);
+                                                ComboBox2->currentData().toString(), Word_Search->text(), valor);
     pesquisa::TrocarFiltro(linhas, linha);
     m_linhas = linhas;
     Query.close();
@@ -318,6 +345,17 @@ void TPesquisaBase::prepararListas(const QStringList& colunas, int campoPadrao, 
     ComboBox1->addItems(colunas);
     ComboBox1->setCurrentIndex(campoPadrao - 1 < ComboBox1->count() ? campoPadrao - 1 : -1);
     ComboBox2->setCurrentIndex(operadorPadrao - 1 < ComboBox2->count() ? operadorPadrao - 1 : -1);
+}
+
+void TPesquisaBase::preencherOperadores(const QStringList& operadores) {
+    for (const QString& operador : operadores) ComboBox2->addItem(nomeOperador(operador), operador);
+}
+
+QString TPesquisaBase::nomeOperador(const QString& operador) {
+    if (operador == u"Contendo") return tr("Contendo");
+    if (operador == u"Iniciado") return tr("Iniciado");
+    if (operador == u"Finalizado") return tr("Finalizado");
+    return operador;
 }
 
 void TPesquisaBase::aceitarLinhaUnica() {

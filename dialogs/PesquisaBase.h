@@ -116,17 +116,25 @@ protected:
     void filtrar();
     /// Fills the column list and selects the given 1-based entries of both lists.
     void prepararListas(const QStringList& colunas, int campoPadrao, int operadorPadrao);
+    /// Fills the operator list: each operator shown by its name in the active language.
+    void preencherOperadores(const QStringList& operadores);
     /// With exactly one row the dialog accepts it; otherwise it goes back to the first row.
     void aceitarLinhaUnica();
     /// Shows or hides the filter panel and the search controls.
     void mostrarFiltro(bool mostrar);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    /// Sets the texts the dialog shows in the active language; descendants add their own.
+    virtual void retraduzir();
+    void changeEvent(QEvent* event) override;
 
     QStringList m_linhas;  ///< the statement as the dialog last set it
 
 private:
     void teclas(QWidget* w);
+    static QString nomeOperador(const QString& operador);
+
+    QString m_botaoPesquisa;  ///< the search button's caption as written, translated when shown
 
     ModeloPesquisa m_modelo;
 };

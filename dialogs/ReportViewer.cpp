@@ -29,7 +29,7 @@ void ReportViewer::setReport(report::TableReport* r) {
 
 void ReportViewer::generate() {
     if (!m_report) return;
-    setStatus(QStringLiteral("Gerando o relatório..."));
+    setStatus(tr("Gerando o relatório..."));
     m_report->generate();
     ++m_generations;
     m_cache = QImage();
@@ -54,7 +54,7 @@ void ReportViewer::setPage(int page) {
     m_page = page;
     viewport()->update();
     emit pageChanged(m_page);
-    setStatus(QStringLiteral("Página %1 de %2").arg(m_page).arg(pageCount()));
+    setStatus(tr("Página %1 de %2").arg(m_page).arg(pageCount()));
 }
 
 void ReportViewer::setStatus(const QString& status) {

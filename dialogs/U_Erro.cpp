@@ -58,9 +58,9 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::F
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Copiarinformaestcnicas1 = PopupMenu1->addAction(QStringLiteral("Copiar informações técnicas"));
+    Copiarinformaestcnicas1 = PopupMenu1->addAction(tr("Copiar informações técnicas"));
     Copiarinformaestcnicas1->setObjectName(QStringLiteral("Copiarinformaestcnicas1"));
-    Fechar1 = PopupMenu1->addAction(QStringLiteral("Fechar"));
+    Fechar1 = PopupMenu1->addAction(tr("Fechar"));
     Fechar1->setObjectName(QStringLiteral("Fechar1"));
     Fechar1->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
     // The popup menu belongs to the memo: its shortcut works there.
@@ -76,6 +76,15 @@ TF_Erro::TF_Erro(QWidget* parent) : QDialog(parent), m_ui(std::make_unique<Ui::F
 }
 
 TF_Erro::~TF_Erro() = default;
+
+// Made at load time, before the host's language is known: follows the language set at DBSync.
+void TF_Erro::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() != QEvent::LanguageChange) return;
+    m_ui->retranslateUi(this);
+    Copiarinformaestcnicas1->setText(tr("Copiar informações técnicas"));
+    Fechar1->setText(tr("Fechar"));
+}
 
 void TF_Erro::Translate(const QString& mensagem) {
     try {

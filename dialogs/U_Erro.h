@@ -46,6 +46,9 @@ public:
     /// What Copiarinformaestcnicas1Click puts on the clipboard.
     QString informacoesTecnicas() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QString mensagemServidor(const QString& mensagem) const;
     void processaInconsistenciaContabil();

@@ -1,6 +1,7 @@
 #include "U_Preview.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -58,13 +59,13 @@ TF_Preview::TF_Preview(QWidget* parent) : QDialog(parent), m_ui(std::make_unique
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    Imprime1 = menuItem(PopupMenu1, this, "Imprime1", QStringLiteral("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
+    Imprime1 = menuItem(PopupMenu1, this, "Imprime1", tr("Imprime"), QKeySequence(Qt::CTRL | Qt::Key_P));
     PopupMenu1->addSeparator();
-    Irparapgina1 = menuItem(PopupMenu1, this, "Irparapgina1", QStringLiteral("Ir para página ..."),
-                            QKeySequence(Qt::CTRL | Qt::Key_G));
-    Zoom1 = menuItem(PopupMenu1, this, "Zoom1", QStringLiteral("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Irparapgina1 =
+        menuItem(PopupMenu1, this, "Irparapgina1", tr("Ir para página ..."), QKeySequence(Qt::CTRL | Qt::Key_G));
+    Zoom1 = menuItem(PopupMenu1, this, "Zoom1", tr("Zoom"), QKeySequence(Qt::CTRL | Qt::Key_Z));
     PopupMenu1->addSeparator();
-    Sair1 = menuItem(PopupMenu1, this, "Sair1", QStringLiteral("Sair"), QKeySequence(Qt::Key_Escape));
+    Sair1 = menuItem(PopupMenu1, this, "Sair1", tr("Sair"), QKeySequence(Qt::Key_Escape));
     connect(this, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& pos) { PopupMenu1->popup(mapToGlobal(pos)); });
 
@@ -207,12 +208,13 @@ void TF_Preview::SpeedButton5Click() { ppViewer1->nextPage(); }
 void TF_Preview::SpeedButton6Click() { ppViewer1->lastPage(); }
 
 void TF_Preview::AdrockComboBox1Change() {
+    // The form names the first three items in the active language.
     const QString item = AdrockComboBox1->currentText();
-    if (item == u"Largura da Página") {
+    if (item == QCoreApplication::translate("F_Preview", "Largura da Página")) {
         ppViewer1->setZoomToPageWidth();
-    } else if (item == u"Página Inteira") {
+    } else if (item == QCoreApplication::translate("F_Preview", "Página Inteira")) {
         ppViewer1->setZoomToWholePage();
-    } else if (item == u"Tamanho Normal") {
+    } else if (item == QCoreApplication::translate("F_Preview", "Tamanho Normal")) {
         ppViewer1->setZoomPercentage(100);
     } else if (item.endsWith(u'%')) {
         ppViewer1->setZoomPercentage(item.chopped(1).toInt());

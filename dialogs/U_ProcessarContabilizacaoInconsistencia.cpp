@@ -58,20 +58,20 @@ TF_ProcessarContabilizacaoInconsistencia::TF_ProcessarContabilizacaoInconsistenc
     Relatorio.setOrientation(QPageLayout::Portrait);
     Relatorio.setMarginsMm(QMarginsF(6.35, 6.35, 6.35, 19.05));
     Relatorio.setDateFormat(formatSettings().shortDateFormat);
-    Relatorio.header().title = QStringLiteral("Relação Inconsistências Contabilização");
+    Relatorio.header().title = tr("Relação Inconsistências Contabilização");
     Relatorio.header().titleAlignment = Qt::AlignRight;
-    Relatorio.header().lines = {{QStringLiteral("Empresa:"), QString()}, {QStringLiteral("Período:"), QString()}};
+    Relatorio.header().lines = {{tr("Empresa:"), QString()}, {tr("Período:"), QString()}};
     Relatorio.setColumns({
-        report::Column{QStringLiteral("Empresa"), 18, Qt::AlignRight, false},
-        report::Column{QStringLiteral("Data"), 21, Qt::AlignLeft, false},
-        report::Column{QStringLiteral("Chave"), 32, Qt::AlignRight, false},
-        report::Column{QStringLiteral("Espécie"), 15, Qt::AlignLeft, false},
-        report::Column{QStringLiteral("Documento"), 28, Qt::AlignLeft, false},
-        report::Column{QStringLiteral("Descrição"), 83.3, Qt::AlignLeft, true},
+        report::Column{tr("Empresa"), 18, Qt::AlignRight, false},
+        report::Column{tr("Data"), 21, Qt::AlignLeft, false},
+        report::Column{tr("Chave"), 32, Qt::AlignRight, false},
+        report::Column{tr("Espécie"), 15, Qt::AlignLeft, false},
+        report::Column{tr("Documento"), 28, Qt::AlignLeft, false},
+        report::Column{tr("Descrição"), 83.3, Qt::AlignLeft, true},
     });
     Relatorio.footer().text = QStringLiteral("Korva - Sistemas Corporativos - RB");
-    Relatorio.footer().printedLabel = QStringLiteral("Emissão:");
-    Relatorio.footer().pageText = QStringLiteral("Pag.: %1");
+    Relatorio.footer().printedLabel = tr("Emissão:");
+    Relatorio.footer().pageText = tr("Pag.: %1");
     Relatorio.setBeforePrint([this] {
         Q_RelatorioAbre();
         RelatorioBeforePrint();

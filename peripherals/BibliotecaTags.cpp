@@ -60,40 +60,47 @@ const TBibliotecaTags& TBibliotecaTags::Carregar() {
 }
 
 QString TBibliotecaTags::Falha(const QString& controlador) const {
-    const auto tr = [](const char* texto) { return QCoreApplication::translate("BibliotecaTags", texto); };
+    const auto traduz = [](const char* texto) { return QCoreApplication::translate("BibliotecaTags", texto); };
     int sistema = 0;
     const int codigo = WTLastErrorCode ? WTLastErrorCode(&sistema) : WT_ERROR_LINK;
     switch (codigo) {
         case WT_ERROR_NAME:
-            return tr("a tag não existe no mapa de tags do controlador %1").arg(controlador);
+            return traduz(QT_TRANSLATE_NOOP("BibliotecaTags", "a tag não existe no mapa de tags do controlador %1"))
+                .arg(controlador);
         case WT_ERROR_VALUE:
-            return tr("o valor não cabe numa tag do controlador %1").arg(controlador);
+            return traduz(QT_TRANSLATE_NOOP("BibliotecaTags", "o valor não cabe numa tag do controlador %1"))
+                .arg(controlador);
         case WT_ERROR_CONTROLLER:
-            return tr("o controlador %1 recusou o pedido").arg(controlador);
+            return traduz(QT_TRANSLATE_NOOP("BibliotecaTags", "o controlador %1 recusou o pedido")).arg(controlador);
         case WT_ERROR_ARGUMENT:
-            return tr("servidor de tags \"%1\" inválido ou mapa de tags ausente").arg(controlador);
+            return traduz(
+                       QT_TRANSLATE_NOOP("BibliotecaTags", "servidor de tags \"%1\" inválido ou mapa de tags ausente"))
+                .arg(controlador);
         default:
             break;
     }
     switch (sistema) {
         case ECONNREFUSED:
-            return tr("o controlador %1 recusou a conexão").arg(controlador);
+            return traduz(QT_TRANSLATE_NOOP("BibliotecaTags", "o controlador %1 recusou a conexão")).arg(controlador);
         case ETIMEDOUT:
         case EAGAIN:
         case EINPROGRESS:
-            return tr("o controlador %1 não respondeu a tempo").arg(controlador);
+            return traduz(QT_TRANSLATE_NOOP("BibliotecaTags", "o controlador %1 não respondeu a tempo"))
+                .arg(controlador);
         case EHOSTUNREACH:
         case ENETUNREACH:
         case EHOSTDOWN:
         case ENETDOWN:
-            return tr("o controlador %1 está inacessível pela rede").arg(controlador);
+            return traduz(QT_TRANSLATE_NOOP("BibliotecaTags", "o controlador %1 está inacessível pela rede"))
+                .arg(controlador);
         case ECONNRESET:
         case ECONNABORTED:
         case EPIPE:
         case ENOTCONN:
-            return tr("a conexão com o controlador %1 caiu").arg(controlador);
+            return traduz(QT_TRANSLATE_NOOP("BibliotecaTags", "a conexão com o controlador %1 caiu")).arg(controlador);
         default:
-            return tr("falha de comunicação com o controlador %1").arg(controlador);
+            return traduz(QT_TRANSLATE_NOOP("BibliotecaTags", "falha de comunicação com o controlador %1"))
+                .arg(controlador);
     }
 }
 

@@ -108,6 +108,7 @@ QStringList SqlRotinasBalanca() {
     };
 }
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -162,7 +163,9 @@ void configurarSerial(TComPort& porta, const int (&bauds)[N], int baud, int bits
 }
 
 QString mensagemPortaInexistente(const QString& porta) {
-    return QStringLiteral("Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.").arg(porta);
+    return QCoreApplication::translate("Perifericos",
+                                       "Porta de Comunicação parametrizada \"%1\" não existe ou está indisponível.")
+        .arg(porta);
 }
 
 // A Windows port name is upper-cased ("com1" is "COM1"); any other name is a device's and keeps
@@ -383,7 +386,8 @@ bool AbreBalanca(QObject* componente, const TParametrizacaoPeriferico& parametro
         cliente->Open();
         return false;  // ConfirmaConexao tells whether it connected
     }
-    ui::warning(QStringLiteral("Dispositivo desconhecido.\rEntre em contato com o suporte técnico!"));
+    ui::warning(QCoreApplication::translate("Perifericos", "Dispositivo desconhecido.") + u'\r' +
+                QCoreApplication::translate("Perifericos", "Entre em contato com o suporte técnico!"));
     return false;
 }
 
@@ -437,9 +441,10 @@ void DetectaPortaBalanca(TParametrizacaoPeriferico& parametros, TComPort& porta)
         if (nome != parametros.PortaComunicacao) GravaPortaSerialBalanca(parametros, nome);
         return;
     }
-    ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
-                     QStringLiteral("Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na "
-                                    "Estação de Trabalho!!"),
+    ui::showMessage({ui::MessageKind::Warning, QCoreApplication::translate("Perifericos", "Aviso"),
+                     QCoreApplication::translate("Perifericos",
+                                                 "Atenção! Balança não localizada! Verifique se a Balança está ligada "
+                                                 "e conectada na Estação de Trabalho!!"),
                      false, ui::Ok});
 }
 
@@ -457,7 +462,9 @@ bool ConfirmaConexao(TClientSocket& cliente) {
     aguardarProcessando(300);
     aguardarProcessando(300);
     if (!cliente.Active()) {
-        ui::warning(QStringLiteral("Porta de Comunicação parametrizada \"%1:%2\" não existe ou está indisponível.")
+        ui::warning(QCoreApplication::translate("Perifericos",
+                                                "Porta de Comunicação parametrizada \"%1:%2\" não existe ou está "
+                                                "indisponível.")
                         .arg(cliente.Host)
                         .arg(cliente.Port));
     }

@@ -86,14 +86,13 @@ void TThreadLeitura::Sincronizar() {
         escreverProntoNaJanela(QStringLiteral("0"));
         return;
     }
-    const QString texto =
-        vEsteira == u"Aplipack" ? QStringLiteral("Executando Processo...") : QStringLiteral("Lendo Peso...");
+    const QString texto = vEsteira == u"Aplipack" ? tr("Executando Processo...") : tr("Lendo Peso...");
     naJanela([texto](IJanelaEstacao& j) { j.AlterarProgresso(texto); });
 }
 
 void TThreadLeitura::RetornoServer() {
     if (vEsteira != u"Aplipack") return;
-    naJanela([](IJanelaEstacao& j) { j.AlterarProgresso(QStringLiteral("Validando Retorno Server Aplipack...")); });
+    naJanela([](IJanelaEstacao& j) { j.AlterarProgresso(tr("Validando Retorno Server Aplipack...")); });
 }
 
 void TThreadLeitura::ExecutaBotaoAtualizar() {
@@ -128,9 +127,8 @@ QString TThreadLeitura::LeituraGenerica(const QString& vString) {
         Peso_Gravar = double(objBalanca->Peso());
         return DoubleParaTexto(Peso_Gravar);
     } catch (const std::exception& e) {
-        ui::showMessage({ui::MessageKind::Error, QStringLiteral("Erro"),
-                         QStringLiteral("Erro na Rotina de Pesagem Genérica. Erro:") + QString::fromUtf8(e.what()),
-                         false, ui::Ok});
+        ui::showMessage({ui::MessageKind::Error, tr("Erro"),
+                         tr("Erro na Rotina de Pesagem Genérica. Erro:") + QString::fromUtf8(e.what()), false, ui::Ok});
         return QString();
     }
 }

@@ -37,22 +37,21 @@ void TThreadLeitura::avisarEtiquetaAguardandoOperador(const TEtiqueta& etiqueta,
                                                       bool aguardando) {
     const QString caixa = etiqueta.numeroCaixa.trimmed().isEmpty() ? FNumeroCaixa : etiqueta.numeroCaixa;
     if (!aguardando) {
-        const QString texto = QStringLiteral("Mensagem da etiqueta da caixa %1 fechada pelo operador").arg(caixa);
+        const QString texto = tr("Mensagem da etiqueta da caixa %1 fechada pelo operador").arg(caixa);
         naJanela([texto](IJanelaEstacao& j) { j.Monitoragem(texto); });
         return;
     }
     const QString produto = !etiqueta.codigoProduto.trimmed().isEmpty() ? etiqueta.codigoProduto
                             : !FCodigoProduto.isEmpty()                 ? FCodigoProduto
-                                                                        : QStringLiteral("não identificado");
+                                                                        : tr("não identificado");
     const QString impressora =
-        etiqueta.portaImpressora.trimmed().isEmpty() ? QStringLiteral("nenhuma") : etiqueta.portaImpressora.trimmed();
+        etiqueta.portaImpressora.trimmed().isEmpty() ? tr("nenhuma") : etiqueta.portaImpressora.trimmed();
     const QString texto =
-        QStringLiteral(
-            "Linha aguardando o operador: caixa %1 (pré-etiqueta %2), produto %3, layout %4, impressora %5: %6")
+        tr("Linha aguardando o operador: caixa %1 (pré-etiqueta %2), produto %3, layout %4, impressora %5: %6")
             .arg(caixa, FNumeroCaixa.isEmpty() ? QStringLiteral("-") : FNumeroCaixa, produto,
                  QString::number(qint64(etiqueta.idLayoutImpressao)), impressora, mensagem.simplified());
     qWarning().noquote() << texto;
-    const QString progresso = QStringLiteral("Aguardando o operador: mensagem da etiqueta da caixa %1").arg(caixa);
+    const QString progresso = tr("Aguardando o operador: mensagem da etiqueta da caixa %1").arg(caixa);
     naJanela([texto, progresso](IJanelaEstacao& j) {
         j.Monitoragem(texto);
         j.AlterarProgresso(progresso);
@@ -200,8 +199,8 @@ bool TThreadLeitura::ImpressaoErro(int quantidade, const QString& numeroCaixa, d
         aguardarJob(*job);
         return true;
     } catch (const std::exception& e) {
-        const QString texto = QStringLiteral("Etiqueta de erro da caixa %1 não impressa: %2")
-                                  .arg(numeroCaixa, QString::fromUtf8(e.what()));
+        const QString texto =
+            tr("Etiqueta de erro da caixa %1 não impressa: %2").arg(numeroCaixa, QString::fromUtf8(e.what()));
         qWarning().noquote() << texto;
         naJanela([texto](IJanelaEstacao& j) { j.Monitoragem(texto); });
         return false;

@@ -1,5 +1,6 @@
 #include "GradeProducao.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
 
@@ -17,12 +18,17 @@ struct DefinicaoColuna {
 
 // Caption, field and width of each column, in the grid's order.
 const DefinicaoColuna kColunas[] = {
-    {"Registro", "data_criacao", 142, false}, {"Serial", "id_pre_etiqueta", 61, false},
-    {"Produto", "codigo_produto", 70, false},  {"Descrição", "descproduto", 203, false},
-    {"Peso Bruto", "peso", 96, true},          {"Tara", "tara", 65, true},
-    {"Peso Liquido", "peso_liquido", 105, true}, {"Qtd", "qtd_pecas", 54, false},
-    {"OP", "op", 83, false},                   {"Número", "numero_caixa", 89, false},
-    {"Mensagem", "mensagem", 300, false},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Registro"), "data_criacao", 142, false},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Serial"), "id_pre_etiqueta", 61, false},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Produto"), "codigo_produto", 70, false},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Descrição"), "descproduto", 203, false},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Peso Bruto"), "peso", 96, true},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Tara"), "tara", 65, true},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Peso Liquido"), "peso_liquido", 105, true},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Qtd"), "qtd_pecas", 54, false},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "OP"), "op", 83, false},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Número"), "numero_caixa", 89, false},
+    {QT_TRANSLATE_NOOP("TModeloGradeProducao", "Mensagem"), "mensagem", 300, false},
 };
 
 // ",0.000;-,0.000": thousands grouped, three decimals, the plant's separators.
@@ -95,7 +101,7 @@ QVariant TModeloGradeProducao::data(const QModelIndex& index, int role) const {
 
 QVariant TModeloGradeProducao::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || section < 0 || section >= NumeroColunas) return {};
-    if (role == Qt::DisplayRole) return QString::fromUtf8(kColunas[section].titulo);
+    if (role == Qt::DisplayRole) return QCoreApplication::translate("TModeloGradeProducao", kColunas[section].titulo);
     if (role == Qt::TextAlignmentRole && section == PesoBruto) return QVariant(Qt::AlignRight | Qt::AlignVCenter);
     return {};
 }

@@ -92,7 +92,7 @@ void TThreadLeitura::ConectarServidorTags(const QString& servidor) {
                     : b.Falha(servidor);
         qWarning().noquote() << "tag server" << servidor << ":" << b.UltimoErro(causa);
         ui::showMessage(
-            {ui::MessageKind::Warning, QStringLiteral(".:: Advertência ::."),
+            {ui::MessageKind::Warning, QCoreApplication::translate("Mensagens", ".:: Advertência ::."),
              QCoreApplication::translate("BibliotecaTags", "Não foi possível conectar ao servidor de tags \"%1\": %2.")
                      .arg(servidor, causa) +
                  u'\r' + MensagensErro(9995),
@@ -145,8 +145,7 @@ void TThreadLeitura::EscreverItemTag(const QString& nomeTag, int indice, const Q
     if (falha.isEmpty()) return;
     // A write that fails is the controller's trouble: told to the operator, never raised on the
     // window, so that stopping the line always completes.
-    const QString texto =
-        QStringLiteral("Tag %1 (%2) não recebeu \"%3\": %4").arg(nomeTag, QString::number(indice), valor, falha);
+    const QString texto = tr("Tag %1 (%2) não recebeu \"%3\": %4").arg(nomeTag, QString::number(indice), valor, falha);
     qWarning().noquote() << texto;
     if (m_objetoJanela) m_janela->Monitoragem(texto);
 }

@@ -103,14 +103,13 @@ void TThreadLeitura::VerificarPerifericos() {
         // The line's equipment connects to the station: when the line names it, no other peer.
         const QString equipamento = linha.fieldByName(QStringLiteral("host_automatizacao")).asString().trimmed();
         ssServerAutomatizacao->PermitirSomente(equipamento);
-        connect(
-            ssServerAutomatizacao.get(), &TServerSocket::conexaoRecusada, ssServerAutomatizacao.get(),
-            [this, equipamento](const QString& endereco) {
-                const QString texto =
-                    QStringLiteral("Conexão de %1 recusada: o equipamento da linha é %2").arg(endereco, equipamento);
-                qWarning().noquote() << texto;
-                if (m_objetoJanela) m_janela->Monitoragem(texto);
-            });
+        connect(ssServerAutomatizacao.get(), &TServerSocket::conexaoRecusada, ssServerAutomatizacao.get(),
+                [this, equipamento](const QString& endereco) {
+                    const QString texto =
+                        tr("Conexão de %1 recusada: o equipamento da linha é %2").arg(endereco, equipamento);
+                    qWarning().noquote() << texto;
+                    if (m_objetoJanela) m_janela->Monitoragem(texto);
+                });
         if (!ssServerAutomatizacao->Active()) {
             ssServerAutomatizacao->Close();
             QThread::msleep(250);
@@ -121,8 +120,7 @@ void TThreadLeitura::VerificarPerifericos() {
             QThread::msleep(300);
             QCoreApplication::processEvents();
         }
-        if (!ssServerAutomatizacao->Active())
-            ui::warning(QStringLiteral("Não foi possível abrir a porta de comunicação \""));
+        if (!ssServerAutomatizacao->Active()) ui::warning(tr("Não foi possível abrir a porta de comunicação \""));
         return;
     }
 
@@ -132,8 +130,7 @@ void TThreadLeitura::VerificarPerifericos() {
             [estado = m_estado, janela = m_janela, vivo = m_objetoJanela](const QString& p) {
                 const QString descartado = estado->DataPacketLeitorPacket(p);
                 if (descartado.isEmpty()) return;
-                const QString texto =
-                    QStringLiteral("Leitura descartada (excesso de leituras aguardando): ") + descartado;
+                const QString texto = tr("Leitura descartada (excesso de leituras aguardando): %1").arg(descartado);
                 qWarning().noquote() << texto;
                 if (vivo) janela->Monitoragem(texto);
             });
@@ -144,9 +141,8 @@ void TThreadLeitura::VerificarPerifericos() {
     balanca.paramByName(QStringLiteral("CODIGO_EMPRESA")).setInteger(empresa);
     balanca.open();
     if (balanca.eof()) {
-        ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
-                         QStringLiteral("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."), false,
-                         ui::Ok});
+        ui::showMessage({ui::MessageKind::Warning, tr("Aviso"),
+                         tr("ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique."), false, ui::Ok});
         throw ui::SilentAbort();
     }
 
@@ -168,9 +164,8 @@ void TThreadLeitura::VerificarPerifericos() {
                                     int(balanca.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger()),
                                     parametroPeriferico);
     if (parametroPeriferico.TerminalSemPortaSerial != 0) {
-        ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
-                         QStringLiteral("ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."), false,
-                         ui::Ok});
+        ui::showMessage({ui::MessageKind::Warning, tr("Aviso"),
+                         tr("ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."), false, ui::Ok});
         throw ui::SilentAbort();
     }
     CriaListaBalanca();
@@ -290,12 +285,12 @@ bool TThreadLeitura::esperarParada(int milissegundos) {
 // came up is already told by the connection check).
 void TThreadLeitura::ssClientBalancaError(const QString& mensagem) {
     const QString endereco = QStringLiteral("%1:%2").arg(ssClientBalanca->Host).arg(ssClientBalanca->Port);
-    const QString texto = QStringLiteral("Balança de rede \"%1\": %2").arg(endereco, mensagem);
+    const QString texto = tr("Balança de rede \"%1\": %2").arg(endereco, mensagem);
     qWarning().noquote() << texto;
     if (m_objetoJanela) m_janela->Monitoragem(texto);
     if (!m_balancaRedeConectada) return;
     m_balancaRedeConectada = false;
-    ui::warning(QStringLiteral("Não foi possível abrir a porta de comunicação \"") + endereco + u'\r' + mensagem);
+    ui::warning(tr("Não foi possível abrir a porta de comunicação \"") + endereco + u'\r' + mensagem);
 }
 
 void TThreadLeitura::DesconectarThread() {
@@ -312,9 +307,8 @@ void TThreadLeitura::Aguardando() {
         escreverProntoNaJanela(QStringLiteral("1"));
         return;
     }
-    const QString texto = esteira == u"Aplipack"
-                              ? QStringLiteral("ERP Disponível - Aguardando Retorno Server Aplipack...")
-                              : QStringLiteral("ERP Disponível - Aguardando...");
+    const QString texto = esteira == u"Aplipack" ? tr("ERP Disponível - Aguardando Retorno Server Aplipack...")
+                                                 : tr("ERP Disponível - Aguardando...");
     naJanela([texto](IJanelaEstacao& j) { j.AlterarProgresso(texto); });
 }
 

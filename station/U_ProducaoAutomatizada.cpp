@@ -128,6 +128,23 @@ bool TF_ProducaoAutomatizada::eventFilter(QObject* objeto, QEvent* evento) {
     return QDialog::eventFilter(objeto, evento);
 }
 
+// Texts set in code follow a language switched while the window exists.
+void TF_ProducaoAutomatizada::changeEvent(QEvent* evento) {
+    QDialog::changeEvent(evento);
+    if (evento->type() != QEvent::LanguageChange) return;
+    // The progress box tells the state's last message; the form's own text would hide it.
+    const QString progresso = ui->edtprogresso->text();
+    ui->retranslateUi(this);
+    ui->edtprogresso->setText(progresso);
+    emit m_grade.headerDataChanged(Qt::Horizontal, 0, TModeloGradeProducao::NumeroColunas - 1);
+    ui->btnInicio->setText(m_executando ? tr("Parar") : tr("Iniciar"));
+    if (m_mostrada) {
+        const bool asuan = linhaAtual().value(QStringLiteral("fornecedor_esteira_automat")).toString() == u"Asuan";
+        setWindowTitle(asuan ? tr("Produção Automática - Asuan")
+                             : tr("Produção Automática - Conexão Balança/Leitor Serial"));
+    }
+}
+
 void TF_ProducaoAutomatizada::ajustarColunas() {
     // "Mensagem" takes what the others leave; they shrink in proportion only on a narrow screen.
     constexpr int kMinimoMensagem = 150;
@@ -171,7 +188,9 @@ int TF_ProducaoAutomatizada::larguraMinima(int coluna) const {
     return qMax(grade->fontMetrics().horizontalAdvance(amostra) + margem, grade->sizeHintForColumn(coluna));
 }
 
-bool TF_ProducaoAutomatizada::executando() const { return ui->btnInicio->text() != u"Iniciar"; }
+bool TF_ProducaoAutomatizada::executando() const {
+    return m_executando;
+}
 
 QVariantMap TF_ProducaoAutomatizada::linhaAtual() const {
     const int i = ui->DBLookupComboBox1->currentIndex();
@@ -200,8 +219,8 @@ void TF_ProducaoAutomatizada::FormShow() {
         ui->DBLookupComboBox1->setCurrentIndex(m_linhas.isEmpty() ? -1 : 0);
     }
     const bool asuan = linhaAtual().value(QStringLiteral("fornecedor_esteira_automat")).toString() == u"Asuan";
-    setWindowTitle(asuan ? QStringLiteral("Produção Automática - Asuan")
-                         : QStringLiteral("Produção Automática - Conexão Balança/Leitor Serial"));
+    setWindowTitle(asuan ? tr("Produção Automática - Asuan")
+                         : tr("Produção Automática - Conexão Balança/Leitor Serial"));
     Q_EmpresaAfterScroll();
     {
         QSignalBlocker bloqueio(ui->cxDateEdit1);
@@ -221,7 +240,7 @@ void TF_ProducaoAutomatizada::FormShow() {
     producao.paramByName(QStringLiteral("NOME_ESTACAO")).setText(ui->edtestacao->text());
     producao.open();
 
-    AlterarProgresso(QStringLiteral("Aguardando iniciar o processo..."));
+    AlterarProgresso(tr("Aguardando iniciar o processo..."));
     m_timerThread.stop();
     m_timerThread.setInterval(intervaloRenovacao());
     btnatualizarClick();
@@ -244,7 +263,7 @@ void TF_ProducaoAutomatizada::iniciarAutomaticamente() {
             return;
         }
     }
-    ui::warning(QStringLiteral("Linha de produção %1 não disponível para início automático.").arg(linha));
+    ui::warning(tr("Linha de produção %1 não disponível para início automático.").arg(linha));
 }
 
 void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll() {
@@ -260,7 +279,7 @@ void TF_ProducaoAutomatizada::AtualizarBotaoInicio() {
     const bool pronto = !ui->edtestacao->text().isEmpty() && !ui->DBLookupComboBox1->currentText().isEmpty() &&
                         ui->cxDateEdit1->date().isValid();
     if (pronto) {
-        if (ui->btnInicio->text() == u"Parar") {
+        if (m_executando) {
             definirCorPainel(kVermelhoExecutando);
         } else {
             definirCorPainel(kVerde);
@@ -312,7 +331,7 @@ void TF_ProducaoAutomatizada::btnInicioClick() {
     // Opening the line's links serves events: a second click, F10 or the renewal meanwhile would
     // start a second thread.
     if (m_iniciando) return;
-    if (ui->btnInicio->text() != u"Iniciar") {
+    if (m_executando) {
         m_estado->vReiniciaThread = false;
         ConfigurarExecucao(0);
         return;
@@ -343,8 +362,9 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         permitirFechar(false);
         m_estado->vErroThread = false;
         m_estado->vReiniciaThread = ui->cbReiniciaThread->isChecked();
-        AlterarProgresso(QStringLiteral("Aguardando a pesagem..."));
-        ui->btnInicio->setText(QStringLiteral("Parar"));
+        m_executando = true;
+        AlterarProgresso(tr("Aguardando a pesagem..."));
+        ui->btnInicio->setText(tr("Parar"));
         definirCorPainel(kVermelhoExecutando);
         m_timerThread.start(intervaloRenovacao());
         if (TThreadLeitura* t = ThreadLeituraAtual) {
@@ -356,8 +376,9 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         }
     } else {
         permitirFechar(true);
-        AlterarProgresso(QStringLiteral("Parado"));
-        ui->btnInicio->setText(QStringLiteral("Iniciar"));
+        m_executando = false;
+        AlterarProgresso(tr("Parado"));
+        ui->btnInicio->setText(tr("Iniciar"));
         definirCorPainel(kVerde);
         m_timerThread.stop();
         if (TThreadLeitura* t = ThreadLeituraAtual) {
@@ -370,7 +391,7 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         // Codes read before the stop belong to boxes the line no longer weighs: a start begins
         // afresh, and the operator sees what was left.
         for (const QString& codigo : m_estado->vRetornoComPortLeitor.limpar()) {
-            Monitoragem(QStringLiteral("Leitura não processada (estação parada): ") + codigo);
+            Monitoragem(tr("Leitura não processada (estação parada): %1").arg(codigo));
         }
     }
     const bool parado = modo == 0;
@@ -401,7 +422,7 @@ void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
         });
         return;
     }
-    AlterarProgresso(QStringLiteral("Parado"));
+    AlterarProgresso(tr("Parado"));
     if (m_estado->vErroThread) ConfigurarExecucao(0);
     if (m_estado->vReiniciaThread) ConfigurarExecucao(1);
 }
@@ -441,7 +462,7 @@ void TF_ProducaoAutomatizada::reject() {
 void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
     if (executando() || m_iniciando) {
         event->ignore();
-        ui::warning(QStringLiteral("Pare a estação antes de fechar."));
+        ui::warning(tr("Pare a estação antes de fechar."));
         return;
     }
     if (TThreadLeitura* t = ThreadLeituraAtual) {
@@ -513,7 +534,7 @@ void TF_ProducaoAutomatizada::AlterarProgresso(const QString& texto) {
 
 void TF_ProducaoAutomatizada::edtprogressoChange() {
     QPalette p = ui->edtprogresso->palette();
-    p.setColor(QPalette::Text, ui->edtprogresso->text() == u"Parado" ? QColor(Qt::red) : QColor(Qt::black));
+    p.setColor(QPalette::Text, ui->edtprogresso->text() == tr("Parado") ? QColor(Qt::red) : QColor(Qt::black));
     ui->edtprogresso->setPalette(p);
 }
 
@@ -567,7 +588,7 @@ void AbrirProducaoAutomatizada(bool modal) {
     // More than 0.125 day (three hours) apart, either way.
     const qint64 diferenca = local.secsTo(servidor);
     if (diferenca > 3 * 3600 || diferenca < -3 * 3600) {
-        ui::showMessage({ui::MessageKind::Warning, QStringLiteral("Aviso"),
+        ui::showMessage({ui::MessageKind::Warning, QCoreApplication::translate("ProducaoAutomatizada", "Aviso"),
                          QCoreApplication::translate("ProducaoAutomatizada",
                                                      "Data/hora do servidor é muito diferente do computador local."),
                          false, ui::Ok});

@@ -49,7 +49,7 @@ public:
     /// The hidden diagnostic: probes the test address (KORVA_ENDERECO_DIAGNOSTICO) on port 9095.
     void Button2Click();
 
-    /// True while the station runs (the button reads "Parar").
+    /// True while the station runs.
     bool executando() const;
     /// Stops the line and waits, processing events, until its reading threads have ended; false
     /// when one still runs after the time given.
@@ -71,6 +71,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override;
     bool eventFilter(QObject* objeto, QEvent* evento) override;
+    void changeEvent(QEvent* evento) override;
 
 private:
     void definirCorPainel(const QColor& cor);
@@ -96,6 +97,7 @@ private:
     QList<QVariantMap> m_linhas;
     bool m_mostrada = false;
     bool m_iniciando = false;  ///< a reading thread is being made
+    bool m_executando = false;  ///< started and not yet stopped (the button reads "Parar")
     bool m_eco = false;
     double m_ultimoEcoado = 0;
     TListaErros m_listaErros{this};

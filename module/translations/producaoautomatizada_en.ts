@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="pt_BR">
 <context>
-    <name>ProducaoAutomatizada</name>
-    <message>
-        <source>Data/hora do servidor é muito diferente do computador local.</source>
-        <translation>Server date/time is very different from the local computer.</translation>
-    </message>
-</context>
-<context>
     <name>BibliotecaTags</name>
     <message>
         <source>a tag não existe no mapa de tags do controlador %1</source>
@@ -53,6 +46,837 @@
     <message>
         <source>Não foi possível conectar ao servidor de tags &quot;%1&quot;: %2.</source>
         <translation>Could not connect to tag server &quot;%1&quot;: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>F_Erro</name>
+    <message>
+        <source>Mensagem</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+</context>
+<context>
+    <name>F_Global_Form5</name>
+    <message>
+        <source>&lt;Inserir um Título&gt;</source>
+        <translation>&lt;Insert a title&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>F_MensagemPadrao</name>
+    <message>
+        <source>Mensagem</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>&amp;Sim</source>
+        <translation>&amp;Yes</translation>
+    </message>
+    <message>
+        <source>Ok</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>&amp;Não</source>
+        <translation>&amp;No</translation>
+    </message>
+</context>
+<context>
+    <name>F_Preview</name>
+    <message>
+        <source>Visualização</source>
+        <translation>Preview</translation>
+    </message>
+    <message>
+        <source>Fechar a janela</source>
+        <translation>Close the window</translation>
+    </message>
+    <message>
+        <source>&amp;Sair</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Imprimir o relatório</source>
+        <translation>Print the report</translation>
+    </message>
+    <message>
+        <source>&amp;Imprime</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>Paginação</source>
+        <translation>Pages</translation>
+    </message>
+    <message>
+        <source>Primeira página</source>
+        <translation>First page</translation>
+    </message>
+    <message>
+        <source>Página anterior</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>Ir para a página ...</source>
+        <translation>Go to page ...</translation>
+    </message>
+    <message>
+        <source>Próxima página</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>Última página</source>
+        <translation>Last page</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Largura da Página</source>
+        <translation>Page Width</translation>
+    </message>
+    <message>
+        <source>Página Inteira</source>
+        <translation>Whole Page</translation>
+    </message>
+    <message>
+        <source>Tamanho Normal</source>
+        <translation>Normal Size</translation>
+    </message>
+    <message>
+        <source>10%</source>
+        <translation>10%</translation>
+    </message>
+    <message>
+        <source>25%</source>
+        <translation>25%</translation>
+    </message>
+    <message>
+        <source>50%</source>
+        <translation>50%</translation>
+    </message>
+    <message>
+        <source>75%</source>
+        <translation>75%</translation>
+    </message>
+    <message>
+        <source>100%</source>
+        <translation>100%</translation>
+    </message>
+    <message>
+        <source>150%</source>
+        <translation>150%</translation>
+    </message>
+    <message>
+        <source>...</source>
+        <translation>...</translation>
+    </message>
+</context>
+<context>
+    <name>F_ProcessarContabilizacaoInconsistencia</name>
+    <message>
+        <source>Inconsistências Contábeis</source>
+        <translation>Accounting Inconsistencies</translation>
+    </message>
+    <message>
+        <source>Imprimir o relatório</source>
+        <translation>Print the report</translation>
+    </message>
+    <message>
+        <source>&amp;Imprime</source>
+        <translation>&amp;Print</translation>
+    </message>
+</context>
+<context>
+    <name>F_Single_Form5</name>
+    <message>
+        <source>Fechar a tela</source>
+        <translation>Close the screen</translation>
+    </message>
+    <message>
+        <source>&amp;Sair</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>Esc</source>
+        <translation>Esc</translation>
+    </message>
+</context>
+<context>
+    <name>InconsistenciaModel</name>
+    <message>
+        <source>Empresa</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Chave</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Espécie</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Documento</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Description</translation>
+    </message>
+</context>
+<context>
+    <name>Mensagens</name>
+    <message>
+        <source>.:: Advertência ::.</source>
+        <translation>.:: Warning ::.</translation>
+    </message>
+    <message>
+        <source>Erro</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Informação</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>Erro desconhecido</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>Mensagem</source>
+        <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>Perifericos</name>
+    <message>
+        <source>Porta de Comunicação parametrizada &quot;%1&quot; não existe ou está indisponível.</source>
+        <translation>The configured communication port &quot;%1&quot; does not exist or is unavailable.</translation>
+    </message>
+    <message>
+        <source>Dispositivo desconhecido.</source>
+        <translation>Unknown device.</translation>
+    </message>
+    <message>
+        <source>Entre em contato com o suporte técnico!</source>
+        <translation>Please contact technical support!</translation>
+    </message>
+    <message>
+        <source>Aviso</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>Atenção! Balança não localizada! Verifique se a Balança está ligada e conectada na Estação de Trabalho!!</source>
+        <translation>Attention! Scale not found! Check that the scale is switched on and connected to the workstation!!</translation>
+    </message>
+    <message>
+        <source>Porta de Comunicação parametrizada &quot;%1:%2&quot; não existe ou está indisponível.</source>
+        <translation>The configured communication port &quot;%1:%2&quot; does not exist or is unavailable.</translation>
+    </message>
+</context>
+<context>
+    <name>ProducaoAutomatizada</name>
+    <message>
+        <source>Data/hora do servidor é muito diferente do computador local.</source>
+        <translation>Server date/time is very different from the local computer.</translation>
+    </message>
+    <message>
+        <source>Aviso</source>
+        <translation>Notice</translation>
+    </message>
+</context>
+<context>
+    <name>ReportViewer</name>
+    <message>
+        <source>Gerando o relatório...</source>
+        <translation>Generating the report...</translation>
+    </message>
+    <message>
+        <source>Página %1 de %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>TF_Erro</name>
+    <message>
+        <source>Copiar informações técnicas</source>
+        <translation>Copy technical information</translation>
+    </message>
+    <message>
+        <source>Fechar</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>TF_PesquisaGlobal</name>
+    <message>
+        <source>Modo de Pesquisa:</source>
+        <translation>Search mode:</translation>
+    </message>
+    <message>
+        <source>Conteúdo</source>
+        <translation>Contains</translation>
+    </message>
+    <message>
+        <source>Considera o conteúdo do campo para executar a pesquisa</source>
+        <translation>Searches the whole content of the field</translation>
+    </message>
+    <message>
+        <source>Iniciado por</source>
+        <translation>Starts with</translation>
+    </message>
+    <message>
+        <source>Considera o início do campo para executar a pesquisa</source>
+        <translation>Searches the start of the field</translation>
+    </message>
+    <message>
+        <source>Finalizado por</source>
+        <translation>Ends with</translation>
+    </message>
+    <message>
+        <source>Considera o final do campo para executar a pesquisa</source>
+        <translation>Searches the end of the field</translation>
+    </message>
+    <message>
+        <source>Erro no filtro!</source>
+        <translation>Error in the filter!</translation>
+    </message>
+</context>
+<context>
+    <name>TF_PesquisaGlobal5Report</name>
+    <message>
+        <source>Localiza um registro</source>
+        <translation>Finds a record</translation>
+    </message>
+    <message>
+        <source>Ativos</source>
+        <translation>Active</translation>
+    </message>
+    <message>
+        <source>Inativos</source>
+        <translation>Inactive</translation>
+    </message>
+    <message>
+        <source>Selecionar Todos</source>
+        <translation>Select All</translation>
+    </message>
+    <message>
+        <source>Desmarcar Todos</source>
+        <translation>Clear All</translation>
+    </message>
+    <message>
+        <source>Inverter Seleção</source>
+        <translation>Invert Selection</translation>
+    </message>
+    <message>
+        <source>Informe uma das situações, &quot;Ativo&quot; ou &quot;Inativo&quot; !</source>
+        <translation>Choose one of the states, &quot;Active&quot; or &quot;Inactive&quot;!</translation>
+    </message>
+</context>
+<context>
+    <name>TF_Preview</name>
+    <message>
+        <source>Imprime</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Ir para página ...</source>
+        <translation>Go to page ...</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Sair</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>TF_ProcessarContabilizacaoInconsistencia</name>
+    <message>
+        <source>Relação Inconsistências Contabilização</source>
+        <translation>Accounting Posting Inconsistencies</translation>
+    </message>
+    <message>
+        <source>Empresa:</source>
+        <translation>Company:</translation>
+    </message>
+    <message>
+        <source>Período:</source>
+        <translation>Period:</translation>
+    </message>
+    <message>
+        <source>Empresa</source>
+        <translation>Company</translation>
+    </message>
+    <message>
+        <source>Data</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>Chave</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Espécie</source>
+        <translation>Type</translation>
+    </message>
+    <message>
+        <source>Documento</source>
+        <translation>Document</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Emissão:</source>
+        <translation>Printed:</translation>
+    </message>
+    <message>
+        <source>Pag.: %1</source>
+        <translation>Page %1</translation>
+    </message>
+</context>
+<context>
+    <name>TF_ProducaoAutomatizada</name>
+    <message>
+        <source>Produção Automática - Asuan</source>
+        <translation>Automated Production - Asuan</translation>
+    </message>
+    <message>
+        <source>Linha de Produção</source>
+        <translation>Production Line</translation>
+    </message>
+    <message>
+        <source>Data de Produção</source>
+        <translation>Production Date</translation>
+    </message>
+    <message>
+        <source>Estação de Trabalho</source>
+        <translation>Workstation</translation>
+    </message>
+    <message>
+        <source>Iniciar</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>dd/MM/yyyy</source>
+        <translation>dd/MM/yyyy</translation>
+    </message>
+    <message>
+        <source>Parado</source>
+        <translation>Stopped</translation>
+    </message>
+    <message>
+        <source>Ping</source>
+        <translation>Ping</translation>
+    </message>
+    <message>
+        <source>Button2</source>
+        <translation>Button2</translation>
+    </message>
+    <message>
+        <source>Atualiza Informações</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>Tabela de Erros PLC/ERP</source>
+        <translation>PLC/ERP Error Table</translation>
+    </message>
+    <message>
+        <source>Legendas:</source>
+        <translation>Legend:</translation>
+    </message>
+    <message>
+        <source>Erros gerais</source>
+        <translation>General errors</translation>
+    </message>
+    <message>
+        <source>Caixa já utilizada</source>
+        <translation>Box already used</translation>
+    </message>
+    <message>
+        <source>F10</source>
+        <translation>F10</translation>
+    </message>
+    <message>
+        <source>- Parar Automação Asuan</source>
+        <translation>- Stop Asuan automation</translation>
+    </message>
+    <message>
+        <source>Monitorar</source>
+        <translation>Monitor</translation>
+    </message>
+    <message>
+        <source>Reiniciar Processo Automaticamente</source>
+        <translation>Restart Process Automatically</translation>
+    </message>
+    <message>
+        <source>Parar</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Produção Automática - Conexão Balança/Leitor Serial</source>
+        <translation>Automated Production - Scale/Serial Reader Connection</translation>
+    </message>
+    <message>
+        <source>Aguardando iniciar o processo...</source>
+        <translation>Waiting for the process to start...</translation>
+    </message>
+    <message>
+        <source>Linha de produção %1 não disponível para início automático.</source>
+        <translation>Production line %1 is not available for automatic start.</translation>
+    </message>
+    <message>
+        <source>Aguardando a pesagem...</source>
+        <translation>Waiting for weighing...</translation>
+    </message>
+    <message>
+        <source>Leitura não processada (estação parada): %1</source>
+        <translation>Reading not processed (station stopped): %1</translation>
+    </message>
+    <message>
+        <source>Pare a estação antes de fechar.</source>
+        <translation>Stop the station before closing.</translation>
+    </message>
+</context>
+<context>
+    <name>TListaErros</name>
+    <message>
+        <source>Não leitura de pré-etiqueta na balança</source>
+        <translation>Pre-label not read at the scale</translation>
+    </message>
+    <message>
+        <source>Não leitura de peso na balança</source>
+        <translation>Weight not read at the scale</translation>
+    </message>
+    <message>
+        <source>Peso fora do range ou diferente com o primário</source>
+        <translation>Weight out of range or different from the primary</translation>
+    </message>
+    <message>
+        <source>Código não gerado no encaixotamento (Caixa não existe)</source>
+        <translation>Code not generated at boxing (box does not exist)</translation>
+    </message>
+    <message>
+        <source>Código com etiqueta de caixa gerada (Caixa já utilizada)</source>
+        <translation>Code already has a box label (box already used)</translation>
+    </message>
+    <message>
+        <source>Código sem ordem de produção</source>
+        <translation>Code without a production order</translation>
+    </message>
+    <message>
+        <source>Peso médio não coincide com pesagem</source>
+        <translation>Average weight does not match the weighing</translation>
+    </message>
+    <message>
+        <source>Peso abaixo do permitido</source>
+        <translation>Weight below the allowed</translation>
+    </message>
+    <message>
+        <source>Peso acima do permitido</source>
+        <translation>Weight above the allowed</translation>
+    </message>
+    <message>
+        <source>ERROR_0010: Não leitura de quantidade de peças</source>
+        <translation>ERROR_0010: Piece count not read</translation>
+    </message>
+    <message>
+        <source>Quantidade de peças abaixo do permitido</source>
+        <translation>Piece count below the allowed</translation>
+    </message>
+    <message>
+        <source>Quantidade de peças acima do permitido</source>
+        <translation>Piece count above the allowed</translation>
+    </message>
+    <message>
+        <source>Quantidade de OP acima do permitido</source>
+        <translation>Production order quantity above the allowed</translation>
+    </message>
+    <message>
+        <source>Linha de produção não está ativa ou não pertence a linha automática</source>
+        <translation>Production line is not active or is not an automated line</translation>
+    </message>
+    <message>
+        <source>Utilização de peso padrão fora do limite mínimo e máximo permitidos</source>
+        <translation>Standard weight outside the allowed minimum and maximum</translation>
+    </message>
+    <message>
+        <source>Item já concluído!</source>
+        <translation>Item already completed!</translation>
+    </message>
+    <message>
+        <source>Quantidade de peça informada ultrapassou a quantidade restante possível em relação a matéria prima que entrou na produção!</source>
+        <translation>The piece count exceeds what is left of the raw material that entered production!</translation>
+    </message>
+    <message>
+        <source>Coleta de amostra não realizada!</source>
+        <translation>Sample not collected!</translation>
+    </message>
+    <message>
+        <source>Layout de etiqueta com diferença no tamanho de caracteres permitidos.</source>
+        <translation>Label layout differs from the allowed number of characters.</translation>
+    </message>
+    <message>
+        <source>Caixa selecionada para Coleta de Amostra.</source>
+        <translation>Box selected for sample collection.</translation>
+    </message>
+    <message>
+        <source>O.P já atingiu a quantidade de peso programada para este produto.</source>
+        <translation>The production order has already reached the weight planned for this product.</translation>
+    </message>
+    <message>
+        <source>Falta pesar o restante da O.P</source>
+        <translation>The rest of the production order is still to be weighed</translation>
+    </message>
+    <message>
+        <source>Erro na impressão da etiqueta testeira</source>
+        <translation>Error printing the front label</translation>
+    </message>
+    <message>
+        <source>Erro ao montar estrutura de leitura: Quantidade de tag&apos;s divergente</source>
+        <translation>Error building the reading structure: tag count does not match</translation>
+    </message>
+    <message>
+        <source>Erro ao buscar nomes da tag&apos;s na tabela de parâmetros</source>
+        <translation>Error fetching the tag names from the parameter table</translation>
+    </message>
+    <message>
+        <source>Tag referente ao servidor divergente ou não parametrizada</source>
+        <translation>Server tag does not match or is not configured</translation>
+    </message>
+    <message>
+        <source>Tag referente ao identificador de leitura divergente ou não parametrizada</source>
+        <translation>Reading identifier tag does not match or is not configured</translation>
+    </message>
+    <message>
+        <source>Tag referente aos dados da balança divergente ou não parametrizada</source>
+        <translation>Scale data tag does not match or is not configured</translation>
+    </message>
+    <message>
+        <source>Tag referente a confirmação de leitura divergente ou não parametrizada</source>
+        <translation>Reading confirmation tag does not match or is not configured</translation>
+    </message>
+    <message>
+        <source>Erro geral</source>
+        <translation>General error</translation>
+    </message>
+    <message>
+        <source>Tabela de Erros do PLC / ERP</source>
+        <translation>PLC / ERP Error Table</translation>
+    </message>
+    <message>
+        <source>Código DataMatrix</source>
+        <translation>DataMatrix Code</translation>
+    </message>
+    <message>
+        <source>Descrição do Erro</source>
+        <translation>Error Description</translation>
+    </message>
+    <message>
+        <source>Página %1 de %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>TModeloGradeProducao</name>
+    <message>
+        <source>Registro</source>
+        <translation>Recorded</translation>
+    </message>
+    <message>
+        <source>Serial</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>Produto</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Peso Bruto</source>
+        <translation>Gross Weight</translation>
+    </message>
+    <message>
+        <source>Tara</source>
+        <translation>Tare</translation>
+    </message>
+    <message>
+        <source>Peso Liquido</source>
+        <translation>Net Weight</translation>
+    </message>
+    <message>
+        <source>Qtd</source>
+        <translation>Qty</translation>
+    </message>
+    <message>
+        <source>OP</source>
+        <translation>Order</translation>
+    </message>
+    <message>
+        <source>Número</source>
+        <translation>Number</translation>
+    </message>
+    <message>
+        <source>Mensagem</source>
+        <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>TPesquisaBase</name>
+    <message>
+        <source>&amp;Pesquisar</source>
+        <translation>&amp;Search</translation>
+    </message>
+    <message>
+        <source>&amp;Localizar</source>
+        <translation>&amp;Find</translation>
+    </message>
+    <message>
+        <source>Pesquisa </source>
+        <translation>Search </translation>
+    </message>
+    <message>
+        <source>&amp;OK</source>
+        <translation>&amp;OK</translation>
+    </message>
+    <message>
+        <source>&amp;Cancela</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Cancela</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>&amp;Maiúsculas</source>
+        <translation>&amp;Upper case</translation>
+    </message>
+    <message>
+        <source>Mi&amp;núsculas</source>
+        <translation>&amp;Lower case</translation>
+    </message>
+    <message>
+        <source>&amp;Idêntico</source>
+        <translation>&amp;Exact</translation>
+    </message>
+    <message>
+        <source>Contendo</source>
+        <translation>Contains</translation>
+    </message>
+    <message>
+        <source>Iniciado</source>
+        <translation>Starts with</translation>
+    </message>
+    <message>
+        <source>Finalizado</source>
+        <translation>Ends with</translation>
+    </message>
+</context>
+<context>
+    <name>TThreadLeitura</name>
+    <message>
+        <source>Executando Processo...</source>
+        <translation>Running the process...</translation>
+    </message>
+    <message>
+        <source>Lendo Peso...</source>
+        <translation>Reading the weight...</translation>
+    </message>
+    <message>
+        <source>Validando Retorno Server Aplipack...</source>
+        <translation>Validating the Aplipack server reply...</translation>
+    </message>
+    <message>
+        <source>Erro</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>Erro na Rotina de Pesagem Genérica. Erro:</source>
+        <translation>Error in the generic weighing routine. Error:</translation>
+    </message>
+    <message>
+        <source>Mensagem da etiqueta da caixa %1 fechada pelo operador</source>
+        <translation>Label message of box %1 closed by the operator</translation>
+    </message>
+    <message>
+        <source>não identificado</source>
+        <translation>not identified</translation>
+    </message>
+    <message>
+        <source>nenhuma</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Linha aguardando o operador: caixa %1 (pré-etiqueta %2), produto %3, layout %4, impressora %5: %6</source>
+        <translation>Line waiting for the operator: box %1 (pre-label %2), product %3, layout %4, printer %5: %6</translation>
+    </message>
+    <message>
+        <source>Aguardando o operador: mensagem da etiqueta da caixa %1</source>
+        <translation>Waiting for the operator: label message of box %1</translation>
+    </message>
+    <message>
+        <source>Etiqueta de erro da caixa %1 não impressa: %2</source>
+        <translation>Error label of box %1 not printed: %2</translation>
+    </message>
+    <message>
+        <source>Tag %1 (%2) não recebeu &quot;%3&quot;: %4</source>
+        <translation>Tag %1 (%2) did not receive &quot;%3&quot;: %4</translation>
+    </message>
+    <message>
+        <source>Conexão de %1 recusada: o equipamento da linha é %2</source>
+        <translation>Connection from %1 refused: the line&apos;s equipment is %2</translation>
+    </message>
+    <message>
+        <source>Não foi possível abrir a porta de comunicação &quot;</source>
+        <translation>Could not open the communication port &quot;</translation>
+    </message>
+    <message>
+        <source>Leitura descartada (excesso de leituras aguardando): %1</source>
+        <translation>Reading discarded (too many readings waiting): %1</translation>
+    </message>
+    <message>
+        <source>Aviso</source>
+        <translation>Notice</translation>
+    </message>
+    <message>
+        <source>ATENÇÃO! Não existem balanças parametrizadas. Por favor verifique.</source>
+        <translation>ATTENTION! No scales are configured. Please check.</translation>
+    </message>
+    <message>
+        <source>ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique.</source>
+        <translation>ATTENTION! Terminal without a configured serial port. Please check.</translation>
+    </message>
+    <message>
+        <source>Balança de rede &quot;%1&quot;: %2</source>
+        <translation>Network scale &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>ERP Disponível - Aguardando Retorno Server Aplipack...</source>
+        <translation>ERP ready - Waiting for the Aplipack server reply...</translation>
+    </message>
+    <message>
+        <source>ERP Disponível - Aguardando...</source>
+        <translation>ERP ready - Waiting...</translation>
     </message>
 </context>
 </TS>

@@ -63,15 +63,19 @@ Button showMessage(const MessageRequest& request) {
 }
 
 void warning(const QString& text) {
-    showMessage({MessageKind::Warning, QStringLiteral(".:: Advertência ::."), text, false, Ok});
+    showMessage(
+        {MessageKind::Warning, QCoreApplication::translate("Mensagens", ".:: Advertência ::."), text, false, Ok});
 }
 
 void error(const QString& text, const QString& caption) {
-    showMessage({MessageKind::Error, caption, text, false, Ok});
+    showMessage({MessageKind::Error, caption.isEmpty() ? QCoreApplication::translate("Mensagens", "Erro") : caption,
+                 text, false, Ok});
 }
 
 void information(const QString& text, const QString& caption) {
-    showMessage({MessageKind::Information, caption, text, false, Ok});
+    showMessage({MessageKind::Information,
+                 caption.isEmpty() ? QCoreApplication::translate("Mensagens", "Informação") : caption, text, false,
+                 Ok});
 }
 
 Button ConsoleMessageSink::showMessage(const MessageRequest& request) {
@@ -97,7 +101,7 @@ void handleException(std::exception_ptr error) noexcept {
     } catch (const std::exception& e) {
         message = QString::fromUtf8(e.what());
     } catch (...) {
-        message = QStringLiteral("Erro desconhecido");
+        message = QCoreApplication::translate("Mensagens", "Erro desconhecido");
     }
     try {
         ExceptionHandler handler;
@@ -122,7 +126,7 @@ void handleException(std::exception_ptr error) noexcept {
 void ExibeMensagemPadrao(const QString& texto, int tamanhoFonte, bool somErro) {
     ui::MessageRequest request;
     request.kind = ui::MessageKind::Standard;
-    request.caption = QStringLiteral("Mensagem");
+    request.caption = QCoreApplication::translate("Mensagens", "Mensagem");
     request.text = AparaControle(texto);
     request.fontSize = tamanhoFonte;
     request.errorSound = somErro;

@@ -40,8 +40,10 @@ Button showMessage(const MessageRequest& request);
 
 /// ".:: Advertência ::." box with OK, as the peripheral routines show.
 void warning(const QString& text);
-void error(const QString& text, const QString& caption = QStringLiteral("Erro"));
-void information(const QString& text, const QString& caption = QStringLiteral("Informação"));
+/// An empty caption reads "Erro" in the active language.
+void error(const QString& text, const QString& caption = QString());
+/// An empty caption reads "Informação" in the active language.
+void information(const QString& text, const QString& caption = QString());
 
 /// Writes each message to standard error and answers with its default button.
 class ConsoleMessageSink : public MessageSink {

@@ -195,27 +195,32 @@ TEST_F(AsuanTest, ABoxFailingEarlyOnTheFirstPassGetsItsErrorLabel) {
 
 TEST_F(AsuanTest, AnUnreachableControllerIsNamedInTheOperatorsLanguage) {
     const QString servidor = QStringLiteral("127.0.0.1:%1").arg(portaLivre());
+    // The window's status and the warning's caption are in the interface language too.
     struct Case {
         const char* idioma;
         QString mensagem;
+        QString parado;
+        QString advertencia;
     };
     for (const Case& c :
-         {Case{"1", erro("Não foi possível conectar ao servidor de tags \"%1\": o controlador %1 recusou a conexão.")},
-          Case{"3", "Could not connect to tag server \"%1\": controller %1 refused the connection."},
-          Case{"2",
-               erro("No fue posible conectar al servidor de tags \"%1\": el controlador %1 rechazó la conexión.")}}) {
+         {Case{"1", erro("Não foi possível conectar ao servidor de tags \"%1\": o controlador %1 recusou a conexão."),
+               "estado: Parado", erro(".:: Advertência ::.")},
+          Case{"3", "Could not connect to tag server \"%1\": controller %1 refused the connection.", "estado: Stopped",
+               ".:: Warning ::."},
+          Case{"2", erro("No fue posible conectar al servidor de tags \"%1\": el controlador %1 rechazó la conexión."),
+               "estado: Detenido", ".:: Advertencia ::."}}) {
         SCOPED_TRACE(c.idioma);
         SetUp();
         plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set plc_tag_server = '%1'").arg(servidor));
         QProcessEnvironment env;
         Programa* station = host(4, false, env, {"--language", c.idioma});
-        ASSERT_TRUE(station->esperarLinha("estado: Parado", 20000)) << station->saida().toStdString();
+        ASSERT_TRUE(station->esperarLinha(c.parado, 20000)) << station->saida().toStdString();
         ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
         const QString saida = station->saida();
         // The operator's message names the cause in the interface language.
         QString aviso;
         for (const QString& l : saida.split('\n')) {
-            if (l.contains(erro(".:: Advertência ::."))) aviso = l;
+            if (l.contains(c.advertencia)) aviso = l;
         }
         EXPECT_TRUE(aviso.contains(c.mensagem.arg(servidor))) << saida.toStdString();
         EXPECT_FALSE(aviso.contains("Connection refused")) << aviso.toStdString();
