@@ -629,6 +629,6 @@ void TF_ProducaoAutomatizada::mostrarEtiqueta(int linha) {
     m_imagemEtiqueta->setPixmap(
         QPixmap::fromImage(imagem).scaledToWidth(m_imagemEtiqueta->width(), Qt::SmoothTransformation));
     m_imagemEtiqueta->setToolTip(
-        QStringLiteral("Etiqueta da caixa %1").arg(registro.value(QStringLiteral("numero_caixa")).toString()));
+        tr("Etiqueta da caixa %1").arg(registro.value(QStringLiteral("numero_caixa")).toString()));
     m_imagemEtiqueta->show();
 }

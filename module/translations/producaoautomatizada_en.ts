@@ -550,6 +550,10 @@
         <source>Pare a estação antes de fechar.</source>
         <translation>Stop the station before closing.</translation>
     </message>
+    <message>
+        <source>Etiqueta da caixa %1</source>
+        <translation>Label of box %1</translation>
+    </message>
 </context>
 <context>
     <name>TListaErros</name>

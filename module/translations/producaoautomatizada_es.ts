@@ -550,6 +550,10 @@
         <source>Pare a estação antes de fechar.</source>
         <translation>Detenga la estación antes de cerrar.</translation>
     </message>
+    <message>
+        <source>Etiqueta da caixa %1</source>
+        <translation>Etiqueta de la caja %1</translation>
+    </message>
 </context>
 <context>
     <name>TListaErros</name>
