@@ -215,6 +215,8 @@ TEST_F(AsuanTest, AnUnreachableControllerIsNamedInTheOperatorsLanguage) {
         QProcessEnvironment env;
         Programa* station = host(4, false, env, {"--language", c.idioma});
         ASSERT_TRUE(station->esperarLinha(c.parado, 20000)) << station->saida().toStdString();
+        // The line is stopped once its record is in the grid; before that its thread still runs.
+        ASSERT_TRUE(station->esperarLinha("grade:", 20000)) << station->saida().toStdString();
         ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
         const QString saida = station->saida();
         // The operator's message names the cause in the interface language.
