@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QTextStream>
 
 #include "platform/db/Query.h"
@@ -22,6 +23,7 @@ TLangDispatcher::TLangDispatcher(QObject* parent) : QObject(parent) {}
 
 TLangDispatcher::~TLangDispatcher() {
     if (m_translator) QCoreApplication::removeTranslator(m_translator.get());
+    if (m_qtTranslator) QCoreApplication::removeTranslator(m_qtTranslator.get());
 }
 
 QStringList TLangDispatcher::LangNames() {
@@ -30,19 +32,25 @@ QStringList TLangDispatcher::LangNames() {
 
 void TLangDispatcher::SetActiveLanguage(int language) {
     if (language < 1 || language > NumOfLanguages) language = 1;
-    if (m_translator) {
-        QCoreApplication::removeTranslator(m_translator.get());
-        m_translator.reset();
+    for (auto* instalado : {&m_translator, &m_qtTranslator}) {
+        if (*instalado) QCoreApplication::removeTranslator(instalado->get());
+        instalado->reset();
     }
     m_active = language;
+    const auto instalar = [](const QString& arquivo, std::unique_ptr<QTranslator>& destino) {
+        auto translator = std::make_unique<QTranslator>();
+        if (!translator->load(arquivo)) return;
+        QCoreApplication::installTranslator(translator.get());
+        destino = std::move(translator);
+    };
     static const char* const files[] = {nullptr, ":/i18n/producaoautomatizada_es.qm",
                                         ":/i18n/producaoautomatizada_en.qm"};
-    if (const char* file = files[language - 1]) {
-        auto translator = std::make_unique<QTranslator>();
-        if (translator->load(QString::fromLatin1(file))) {
-            QCoreApplication::installTranslator(translator.get());
-            m_translator = std::move(translator);
-        }
+    if (const char* file = files[language - 1]) instalar(QString::fromLatin1(file), m_translator);
+    // Qt writes its own buttons and dialogs in English; the system's Qt translations cover the rest.
+    static const char* const qtFiles[] = {"qtbase_pt_BR", "qtbase_es", nullptr};
+    if (const char* file = qtFiles[language - 1]) {
+        instalar(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u'/' + QString::fromLatin1(file),
+                 m_qtTranslator);
     }
 }
 

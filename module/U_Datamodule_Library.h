@@ -27,6 +27,7 @@ public:
 private:
     int m_active = 1;
     std::unique_ptr<QTranslator> m_translator;
+    std::unique_ptr<QTranslator> m_qtTranslator;  // Qt's own texts (standard buttons, dialogs)
 };
 
 /// Translations of the widgets' built-in texts read from an INI file: "[Language]" sections of

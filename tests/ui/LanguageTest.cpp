@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -21,6 +23,7 @@
 #include "PseudoTerminal.h"
 #include "dialogs/C_PesquisaGlobal5Report.h"
 #include "dialogs/ExibicaoModal.h"
+#include "dialogs/MensagensOperador.h"
 #include "dialogs/ReportViewer.h"
 #include "dialogs/U_Erro.h"
 #include "dialogs/U_Preview.h"
@@ -269,5 +272,38 @@ TEST_P(LanguageTest, AnOpenStationWindowFollowsALanguageSwitchAndKeepsItsProgres
 
 INSTANTIATE_TEST_SUITE_P(Idiomas, LanguageTest, ::testing::Values(kEspanhol, kIngles),
                          [](const auto& info) { return std::string(info.param.nome); });
+
+// Qt's own buttons (a confirmation's Yes and No) speak the chosen language too, through the
+// system's Qt translations; English is Qt's own.
+TEST(QtTextsTest, ConfirmationButtonsSpeakTheActiveLanguage) {
+    struct Caso {
+        int idioma;
+        QString sim;
+        QString nao;
+    };
+    const Caso casos[] = {{1, QStringLiteral("&Sim"), QStringLiteral("&Não")},
+                          {2, QStringLiteral("&Sí"), QStringLiteral("&No")},
+                          {3, QStringLiteral("&Yes"), QStringLiteral("&No")}};
+    TLangDispatcher idiomas;
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.idioma);
+        idiomas.SetActiveLanguage(caso.idioma);
+        QString sim, nao;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            sim = box->button(QMessageBox::Yes)->text();
+            nao = box->button(QMessageBox::No)->text();
+            box->button(QMessageBox::No)->click();
+        });
+        ui::WidgetMessageSink janelas;
+        const ui::Button resposta = janelas.showMessage(
+            {.kind = ui::MessageKind::Confirmation, .caption = QStringLiteral("Korva"),
+             .text = QStringLiteral("Continuar?"), .yesNo = true});
+        EXPECT_EQ(resposta, ui::No);
+        EXPECT_EQ(sim, caso.sim);
+        EXPECT_EQ(nao, caso.nao);
+    }
+}
 
 }  // namespace
