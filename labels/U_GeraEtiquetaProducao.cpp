@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMetaObject>
 #include <QScopeGuard>
@@ -111,6 +112,15 @@ TGeraEtiquetaTesteira::TGeraEtiquetaTesteira(const TEtiqueta& pedido, bool etqIn
 TGeraEtiquetaTesteira::~TGeraEtiquetaTesteira() {
     requestInterruption();
     wait();
+}
+
+int TGeraEtiquetaTesteira::PausaAposEtiquetaMs() {
+    static const int ms = [] {
+        bool ok = false;
+        const int valor = qEnvironmentVariableIntValue("KORVA_PAUSA_ETIQUETA_MS", &ok);
+        return ok && valor >= 0 ? valor : 800;
+    }();
+    return ms;
 }
 
 void TGeraEtiquetaTesteira::run() {
@@ -230,7 +240,10 @@ void TGeraEtiquetaTesteira::Execute() {
                         QMetaObject::invokeMethod(painel, "repaint");
                     }
                 });
-            QThread::msleep(800);
+            QElapsedTimer pausa;
+            pausa.start();
+            QThread::msleep(PausaAposEtiquetaMs());
+            m_pausaUs += pausa.nsecsElapsed() / 1000;
             if (etiqueta.pnlConfirmaPesagem)
                 atualizarJanela([this] {
                     if (QObject* painel = etiqueta.pnlConfirmaPesagem) painel->setProperty("visible", false);

@@ -41,6 +41,10 @@ public:
     /// The reason of the last lot cancellation the job asked for ("02-...", "03-...", "04-..."),
     /// whether or not the request had a lot to cancel; empty when none.
     QString motivoCancelamento() const { return m_motivoCancelamento; }
+    /// Time the job spent in its pause after good labels, in microseconds.
+    qint64 pausaUs() const { return m_pausaUs; }
+    /// The pause after a good label: KORVA_PAUSA_ETIQUETA_MS when set (0 or more), else 800 ms.
+    static int PausaAposEtiquetaMs();
 
 protected:
     void run() override;
@@ -78,4 +82,5 @@ private:
     QThread* m_solicitante = nullptr;
     QString m_motivoCancelamento;
     std::atomic<bool> FprocessoTerminado{false};
+    qint64 m_pausaUs = 0;
 };

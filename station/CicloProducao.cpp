@@ -316,6 +316,7 @@ void TThreadLeitura::Execute() {
         LimparDadosLeitura();
         FRetorno = ObterRetorno();
         if (!FRetorno.isEmpty()) {
+            m_tempos.iniciar();
             Sincronizar();
             VerificarCaixa();
             if (vERRO.isEmpty()) {
@@ -326,6 +327,7 @@ void TThreadLeitura::Execute() {
             }
         }
         if (!vERRO.isEmpty()) RegistrarFalha();
+        m_tempos.concluir(vEsteira, vERRO.isEmpty());
     }
 }
 

@@ -18,9 +18,8 @@ namespace {
 // Rounded to 3 decimals, halves away from zero.
 double r3(double v) { return std::round(v * 1000.0) / 1000.0; }
 
-/// Waits for the job, checking its finished flag every 100 ms.
+/// Waits for the job; the reading thread wakes the moment the job's thread ends.
 void aguardarJob(TGeraEtiquetaTesteira& job) {
-    while (!job.processoTerminado()) QThread::msleep(100);
     job.wait();
 }
 
@@ -165,6 +164,7 @@ void TThreadLeitura::SolicitarEtiqueta(int copias, const QString& numeroCaixa) {
 
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
         aguardarJob(*job);
+        m_tempos.somarPausa(job->pausaUs());
         // A label the job could not print is a failed label of the box.
         if (!job->etiquetaFoiImpressa()) throw KorvaException(MensagensErro(9992));
     } catch (...) {
@@ -197,6 +197,7 @@ bool TThreadLeitura::ImpressaoErro(int quantidade, const QString& numeroCaixa, d
         // A job that cannot be made leaves the error label unprinted; the box is recorded anyway.
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
         aguardarJob(*job);
+        m_tempos.somarPausa(job->pausaUs());
         return true;
     } catch (const std::exception& e) {
         const QString texto =

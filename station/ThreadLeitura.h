@@ -17,6 +17,7 @@
 #include <QVariantMap>
 
 #include "EstadoEstacao.h"
+#include "TemposCaixa.h"
 #include "peripherals/Perifericos.h"
 #include "peripherals/Rotinas.h"
 #include "peripherals/U_RotinaBalanca.h"
@@ -240,6 +241,7 @@ private:
 
     bool m_listaCriada = false;
     unsigned long long m_versaoSinal = 0;
+    TemposCaixa m_tempos;
     std::mutex m_paradaMutex;
     std::condition_variable m_parada;
 };

@@ -2,10 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <atomic>
+
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QLocale>
+#include <QThread>
 
 #include "DbError.h"
 #include "ResultSet.h"
@@ -13,6 +17,15 @@
 namespace db {
 
 namespace {
+
+std::atomic<quint64> s_statementsOffWindowThread{0};
+
+void countStatement() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        s_statementsOffWindowThread.fetch_add(1, std::memory_order_relaxed);
+    }
+}
 
 // PostgreSQL type oids of the bind values (pg_type.dat).
 constexpr Oid kOidBool = 16;
@@ -234,6 +247,7 @@ std::shared_ptr<const ResultSet> Database::execute(const QString& statement, con
     }
     const QByteArray sql = statement.toUtf8();
 
+    countStatement();
     std::lock_guard lock(m_mutex);
     if (!m_conn) openLocked();
     PGresult* result = PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(), pointers.data(),
@@ -249,6 +263,10 @@ std::shared_ptr<const ResultSet> Database::execute(const QString& statement, con
         throw Error(message, sqlState, statement);
     }
     return std::make_shared<const ResultSet>(result);
+}
+
+quint64 statementsOffWindowThread() {
+    return s_statementsOffWindowThread.load(std::memory_order_relaxed);
 }
 
 void registerDatabase(Database* database) {

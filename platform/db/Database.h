@@ -89,6 +89,10 @@ private:
     std::shared_ptr<pg_cancel> m_cancel;
 };
 
+/// Statements run so far by threads other than the window thread, in every database of the
+/// process: the work of the lines and their label jobs, counted for the benchmarks.
+quint64 statementsOffWindowThread();
+
 /// Makes a database reachable by its name (matched without regard to case).
 void registerDatabase(Database* database);
 void unregisterDatabase(Database* database);

@@ -1,0 +1,60 @@
+#!/usr/bin/env python3
+"""The table of bench/caixa.sh from the stations' per-box lines.
+
+usage: caixa_resumo.py ROUND_TRIP_MS NAME=FILE...
+Each FILE holds lines "line kind;ok|erro;total_us;pause_us;statements".
+"""
+import statistics
+import sys
+
+
+def percentile(values, p):
+    if not values:
+        return float("nan")
+    ordered = sorted(values)
+    k = (len(ordered) - 1) * p / 100
+    low = int(k)
+    high = min(low + 1, len(ordered) - 1)
+    return ordered[low] + (ordered[high] - ordered[low]) * (k - low)
+
+
+def main():
+    round_trip_ms = float(sys.argv[1]) if sys.argv[1] else float("nan")
+    print(f"ida e volta de um comando trivial (select 1): {round_trip_ms:.3f} ms")
+    header = ("linha", "boas", "falhas", "próprio p50 ms", "p95 ms", "p99 ms", "pausa média ms",
+              "comandos/caixa boa", "piso ms", "p50 ÷ piso")
+    rows = []
+    for arg in sys.argv[2:]:
+        name, path = arg.split("=", 1)
+        good, failed, pauses, statements = [], 0, [], []
+        try:
+            with open(path, encoding="utf-8") as f:
+                for line in f:
+                    fields = line.strip().split(";")
+                    if len(fields) != 5:
+                        continue
+                    total_us, pause_us, count = int(fields[2]), int(fields[3]), int(fields[4])
+                    if fields[1] != "ok":
+                        failed += 1
+                        continue
+                    good.append((total_us - pause_us) / 1000)
+                    pauses.append(pause_us / 1000)
+                    statements.append(count)
+        except FileNotFoundError:
+            pass
+        per_box = statistics.median(statements) if statements else float("nan")
+        floor = per_box * round_trip_ms
+        p50 = percentile(good, 50)
+        rows.append((name, str(len(good)), str(failed), f"{p50:.2f}", f"{percentile(good, 95):.2f}",
+                     f"{percentile(good, 99):.2f}", f"{statistics.mean(pauses) if pauses else float('nan'):.2f}",
+                     f"{per_box:g}" + (f" (máx {max(statements)})" if statements else ""), f"{floor:.2f}",
+                     f"{p50 / floor:.1f}" if floor else "-"))
+    widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]
+    print(" | ".join(h.ljust(w) for h, w in zip(header, widths)))
+    print("-+-".join("-" * w for w in widths))
+    for r in rows:
+        print(" | ".join(c.ljust(w) for c, w in zip(r, widths)))
+
+
+if __name__ == "__main__":
+    main()
