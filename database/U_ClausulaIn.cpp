@@ -1,6 +1,7 @@
 #include "U_ClausulaIn.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 #include "platform/Exception.h"
 #include "platform/Formats.h"
@@ -45,5 +46,19 @@ void InsereClausulaIn(int chave, const QVariant& dados) {
     // the server's decimal point.
     if (coluna == u"NUMERO") texto.replace(formatSettings().decimalSeparator, u'.');
     q.paramByName(QStringLiteral("DADOS")).setText(texto);
+    q.execSql();
+}
+
+void PreencheClausulaIn(int chave, const QList<double>& numeros) {
+    QStringList textos;
+    textos.reserve(numeros.size());
+    for (double n : numeros) textos.append(DoubleParaTexto(n).replace(formatSettings().decimalSeparator, u'.'));
+    db::Query q(QStringLiteral("Data_Base"));
+    // The statement's parts see one snapshot: the old rows go, the new ones stay.
+    q.setSql({QStringLiteral("with limpa as (delete from KORVA.CLAUSULA_IN where CHAVE = :CHAVE)"),
+              QStringLiteral("insert into KORVA.CLAUSULA_IN (CHAVE, NUMERO)"),
+              QStringLiteral("select :CHAVE, unnest(string_to_array(:NUMEROS, ',')::numeric[])")});
+    q.paramByName(QStringLiteral("CHAVE")).setInteger(chave);
+    q.paramByName(QStringLiteral("NUMEROS")).setText(textos.join(u','));
     q.execSql();
 }

@@ -296,6 +296,8 @@ void TThreadLeitura::LimparDadosLeitura() {
     FSequencialProduto.clear();
     FRetorno.clear();
     layout_padrao = true;
+    m_diaProducao = QDate();
+    m_agoraServidor = QDateTime();
     data_producao = QVariant();
     data_Validade = QVariant();
     data_abate = QVariant();
@@ -393,29 +395,26 @@ void TThreadLeitura::VerificarCaixa() {
         return;
     }
     const double numeroPre = TextoParaNumero(FNumeroCaixa, 0);
-    // 3. Pre-label already used.
-    {
-        db::Query q;
-        q.setSql({QStringLiteral("select id_lote_entrada from KORVA_PCP.PRODUCAO_AUTOMATICA"),
-                  QStringLiteral(" where id_pre_etiqueta = :id_pre_etiqueta and id_lote_entrada is not null")});
-        q.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(numeroPre);
-        q.open();
-        if (!q.eof()) {
-            vERRO = MensagensErro(5);
-            return;
-        }
-    }
-    // 4. Pre-label exists.
+    // 3. Pre-label already used, and 4. pre-label exists: one statement.
     db::Query pre;
-    pre.setSql({QStringLiteral("select pe.id_pre_etiqueta, pe.id_linha_producao, pe.amostra, pe.data_coleta_amostra,"),
-                QStringLiteral("       l.codigo_empresa"), QStringLiteral("  from KORVA_PCP.PRE_ETIQUETA pe"),
-                QStringLiteral("  join KORVA_PCP.LINHA_PRODUCAO l on l.id_linha_producao = pe.id_linha_producao"),
-                QStringLiteral(" where pe.id_pre_etiqueta = :id_pre_etiqueta")});
+    pre.setSql({QStringLiteral("select u.usada, l.id_linha_producao as linha_existe, pe.id_linha_producao, pe.amostra,"),
+                QStringLiteral("       pe.data_coleta_amostra, l.codigo_empresa"),
+                QStringLiteral("  from (select exists (select 1 from KORVA_PCP.PRODUCAO_AUTOMATICA pa"),
+                QStringLiteral("                        where pa.id_pre_etiqueta = :id_pre_etiqueta"),
+                QStringLiteral("                          and pa.id_lote_entrada is not null) as usada) u"),
+                QStringLiteral("  left join KORVA_PCP.PRE_ETIQUETA pe on pe.id_pre_etiqueta = :id_pre_etiqueta"),
+                QStringLiteral("  left join KORVA_PCP.LINHA_PRODUCAO l on l.id_linha_producao = pe.id_linha_producao")});
     pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(numeroPre);
     pre.open();
-    if (pre.eof()) vERRO = MensagensErro(4);
-    vLinhaProducao = pre.fieldByName(QStringLiteral("id_linha_producao")).asFloat();
-    vCodigoEmpresaCaixa = pre.fieldByName(QStringLiteral("codigo_empresa")).asFloat();
+    if (pre.fieldByName(QStringLiteral("usada")).asBoolean()) {
+        vERRO = MensagensErro(5);
+        return;
+    }
+    // A pre-label of a line that does not exist is no pre-label.
+    const bool existe = !pre.fieldByName(QStringLiteral("linha_existe")).isNull();
+    if (!existe) vERRO = MensagensErro(4);
+    vLinhaProducao = existe ? pre.fieldByName(QStringLiteral("id_linha_producao")).asFloat() : 0;
+    vCodigoEmpresaCaixa = existe ? pre.fieldByName(QStringLiteral("codigo_empresa")).asFloat() : 0;
     // 5. Line.
     db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
     if (vERRO.isEmpty()) {
@@ -429,7 +428,7 @@ void TThreadLeitura::VerificarCaixa() {
         }
     }
     // 6. Sample not yet collected, whatever the line check said.
-    if (!pre.eof() && pre.fieldByName(QStringLiteral("amostra")).asString() == u"S" &&
+    if (existe && pre.fieldByName(QStringLiteral("amostra")).asString() == u"S" &&
         pre.fieldByName(QStringLiteral("data_coleta_amostra")).isNull()) {
         vERRO = MensagensErro(18);
     }

@@ -140,7 +140,7 @@ void TThreadLeitura::AplicarLoteSeparacao() {
     // 6. Stay in the latest lot, or open a new one. Without a box of the order in a lot there is no
     // latest box: the order starts a lot of its own.
     const double total = totalPeso + Peso_Gravar;
-    const QDateTime agora = DataHoraServidor();
+    const QDateTime agora = AgoraServidor();
     const bool parada =
         !ultimaCaixa.isValid() || (!semTempoParada && double(ultimaCaixa.msecsTo(agora)) / 86400000.0 > tempoParada);
     const bool permanece =
@@ -256,7 +256,7 @@ void TThreadLeitura::AplicarLoteSeparacao() {
         if (amostra) {
             alterar.paramByName(QStringLiteral("amostra")).setText(QStringLiteral("S"));
             automatica.setReal(1);
-            dataSeparacao.setDateTime(DataHoraServidor());
+            dataSeparacao.setDateTime(AgoraServidor());
             usuarioSeparacao.setText(UsuarioBanco());
             vERRO = MensagensErro(20);
         }

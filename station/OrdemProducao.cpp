@@ -13,15 +13,24 @@ double numero(db::Query& q, const char* campo) { return q.fieldByName(QLatin1Str
 }  // namespace
 
 QDate TThreadLeitura::DiaProducao() {
+    // Once per box: the order search and the box's dates take the same day.
+    if (m_diaProducao.isValid()) return m_diaProducao;
     db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
     parametros.close();
     parametros.paramByName(QStringLiteral("codigo_empresa")).setReal(m_dados.linha.value(QStringLiteral("codigo_empresa")).toDouble());
     parametros.open();
     const QString inicioDia = parametros.fieldByName(QStringLiteral("hora_inicio_dia")).asString();
     const QString agora = parametros.fieldByName(QStringLiteral("hora_transacao")).asString();
-    const QDate hoje = DataHoraServidor().date();
+    const QDate hoje = AgoraServidor().date();
     // "HH24:MI" texts compare as the times they are.
-    return !inicioDia.isEmpty() && agora < inicioDia ? hoje.addDays(-1) : hoje;
+    m_diaProducao = !inicioDia.isEmpty() && agora < inicioDia ? hoje.addDays(-1) : hoje;
+    return m_diaProducao;
+}
+
+QDateTime TThreadLeitura::AgoraServidor() {
+    // The server's clock is read once per box: its records and label carry one moment.
+    if (!m_agoraServidor.isValid()) m_agoraServidor = DataHoraServidor();
+    return m_agoraServidor;
 }
 
 void TThreadLeitura::CarregarProduto(const QString& codigo) {
@@ -147,8 +156,9 @@ void TThreadLeitura::LocalizarOrdemProducao(const QString& codigo) {
     const QString tipoProcesso = consulta(QStringLiteral("Q_LinhaProducao")).fieldByName(QStringLiteral("tipo_processo")).asString();
     if (!padrao.eof() && !padrao.fieldByName(QStringLiteral("id_tabela_pcp")).asString().isEmpty() && tipoProcesso != u"I") {
         generica = numero(padrao, "generica");
-        LimpaClausulaIn(9);
-        for (padrao.first(); !padrao.eof(); padrao.next()) InsereClausulaIn(9, QVariant(numero(padrao, "id_tabela_pcp")));
+        QList<double> ordens;
+        for (padrao.first(); !padrao.eof(); padrao.next()) ordens.append(numero(padrao, "id_tabela_pcp"));
+        PreencheClausulaIn(9, ordens);
     } else {
         prioridade.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
         prioridade.paramByName(QStringLiteral("codigo_produto")).setText(FCodigoProduto);
@@ -159,10 +169,9 @@ void TThreadLeitura::LocalizarOrdemProducao(const QString& codigo) {
         } else {
             LocalizarOrdemPrioritaria();
         }
-        LimpaClausulaIn(9);
-        for (prioridade.first(); !prioridade.eof(); prioridade.next()) {
-            InsereClausulaIn(9, QVariant(numero(prioridade, "id_tabela_pcp")));
-        }
+        QList<double> ordens;
+        for (prioridade.first(); !prioridade.eof(); prioridade.next()) ordens.append(numero(prioridade, "id_tabela_pcp"));
+        PreencheClausulaIn(9, ordens);
     }
     db::Query& ordem = consulta(QStringLiteral("Q_OrdemProducao"));
     ordem.close();
@@ -200,7 +209,7 @@ void TThreadLeitura::DefinirDatas() {
     }
     data_abate = !detalhes.fieldByName(QStringLiteral("DATA_ABATE")).isNull()
                      ? QVariant(detalhes.fieldByName(QStringLiteral("DATA_ABATE")).asDateTime())
-                     : QVariant(DataHoraServidor());
+                     : QVariant(AgoraServidor());
     if (!detalhes.fieldByName(QStringLiteral("data_etiqueta")).isNull()) {
         data_impressa = detalhes.fieldByName(QStringLiteral("data_etiqueta")).asDateTime();
     } else if (!detalhes.fieldByName(QStringLiteral("data_producao")).isNull()) {

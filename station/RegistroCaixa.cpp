@@ -48,7 +48,7 @@ void TThreadLeitura::RegistrarCaixa() {
     real("codigo_almoxarifado", codigo_almoxarifado);
     real("tara_embalagem", tara_embalagem);
     real("tara_caixa", peso_embalagem_externa);
-    data("data_etiqueta", DataHoraServidor(), false);
+    data("data_etiqueta", AgoraServidor(), false);
     real("id_idioma", idioma_padrao);
     data("data_impressa", data_impressa, false);
     texto("sexo", sexo);

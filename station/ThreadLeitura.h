@@ -180,6 +180,8 @@ public:
     void avisarEtiquetaAguardandoOperador(const TEtiqueta& etiqueta, const QString& mensagem, bool aguardando);
     /// The production day: yesterday when the server's time is before the company's day start.
     QDate DiaProducao();
+    /// The server's date and time, read at the box's first need of it.
+    QDateTime AgoraServidor();
 
 protected:
     void run() override;
@@ -242,6 +244,8 @@ private:
     bool m_listaCriada = false;
     unsigned long long m_versaoSinal = 0;
     TemposCaixa m_tempos;
+    QDate m_diaProducao;
+    QDateTime m_agoraServidor;
     std::mutex m_paradaMutex;
     std::condition_variable m_parada;
 };

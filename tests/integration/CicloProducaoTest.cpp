@@ -410,6 +410,34 @@ TEST_F(CicloProducaoTest, KeyLists) {
     }
 }
 
+// The order list of a box replaces the last box's in one statement; other keys stay.
+TEST_F(CicloProducaoTest, AKeyListIsReplacedWhole) {
+    const auto lista = [](int chave) {
+        db::Query q;
+        q.setSql("select coalesce(string_agg(numero::text, ',' order by numero), '') as r from korva.clausula_in "
+                 "where chave = :chave");
+        q.paramByName("chave").setInteger(chave);
+        q.open();
+        return q.fieldByName("r").asString();
+    };
+    LimpaClausulaIn(9);
+    LimpaClausulaIn(8);
+    InsereClausulaIn(8, QVariant(77.0));
+    struct Caso {
+        QList<double> numeros;
+        QString esperado;
+    };
+    const Caso casos[] = {{{300001, 300002}, "300001,300002"},
+                          {{300002}, "300002"},
+                          {{12.5, 300002, 300002}, "12.5,300002,300002"},
+                          {{}, ""}};
+    for (const Caso& caso : casos) {
+        PreencheClausulaIn(9, caso.numeros);
+        EXPECT_EQ(lista(9), caso.esperado);
+        EXPECT_EQ(lista(8), "77");
+    }
+}
+
 TEST_F(CicloProducaoTest, LotFieldsBelongToTheirOwnBox) {
     ordem(5001, hoje(), 1);
     ordem(5002, hoje(), 1, 101);
