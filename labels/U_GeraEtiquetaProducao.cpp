@@ -518,6 +518,8 @@ void TGeraEtiquetaTesteira::MarcarRegistroAbate() {
 void TGeraEtiquetaTesteira::ProduzirEtiqueta() {
     m_loteGerado = false;
     m_loteAnteriorRetirado = false;
+    // A cancellation of this label never reaches the lot of an earlier label of the job.
+    if (etiqueta.geraLoteEntrada) etiqueta.idLoteEntradaGerado = QVariant();
     if (etiqueta.validaTesteira) ValidarEtiqueta();
     if (validouEtq && etiqueta.geraLoteEntrada) {
         etiqueta.producao = 1;
@@ -706,9 +708,10 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada() {
             q.execSql();
         }
     } catch (const std::exception& e) {
-        const QString mensagem = tr("Problemas ao gerar Etiqueta Testeira! ") + u'\r' + mensagemDoErro(e);
-        MostrarMensagem(mensagem, 12);
-        CancelarLoteEntrada(QStringLiteral("05-") + mensagem);
+        // The recorded reason stays Portuguese whatever the operator's language.
+        const QString erro = u'\r' + mensagemDoErro(e);
+        MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + erro, 12);
+        CancelarLoteEntrada(QStringLiteral("05-Problemas ao gerar Etiqueta Testeira! ") + erro);
         throw AbortarJob();
     }
 }
@@ -740,9 +743,10 @@ void TGeraEtiquetaTesteira::AtualizarLoteAbate() {
             q.execSql();
         }
     } catch (const std::exception& e) {
-        const QString mensagem = tr("Problemas ao gerar Etiqueta Testeira! ") + u'\r' + mensagemDoErro(e);
-        MostrarMensagem(mensagem, 12);
-        CancelarLoteEntrada(QStringLiteral("06-") + mensagem);
+        // The recorded reason stays Portuguese whatever the operator's language.
+        const QString erro = u'\r' + mensagemDoErro(e);
+        MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + erro, 12);
+        CancelarLoteEntrada(QStringLiteral("06-Problemas ao gerar Etiqueta Testeira! ") + erro);
         throw AbortarJob();
     }
 }
