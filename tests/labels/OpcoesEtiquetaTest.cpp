@@ -670,4 +670,66 @@ TEST_F(OpcoesEtiquetaTest, SlaughterRegistrationsOfTheCarcassAreMarkedPrintedOrR
     }
 }
 
+TEST_F(OpcoesEtiquetaTest, ThePiecesLeftOfATracedOrderItem) {
+    // Order 2000: item 20001 of product 100 (factor 4), item 20002 of product 200 in the same group
+    // (factor 2), item 20003 of product 300 in another group; one production order on the deboning line.
+    plant().exec(
+        "insert into korva_pcp.familia values (1, 'Bovinos');"
+        "insert into korva_pcp.grupo values (10, 'Cortes', 1), (20, 'Miudos', 1);"
+        "update korva_ven.produto set id_grupo = 10 where sequencial_produto = 100;"
+        "insert into korva_ven.produto (sequencial_produto, codigo_produto, descricao, id_grupo) "
+        "values (200, 202020, 'Maminha', 10), (300, 303030, 'Figado', 20);"
+        "insert into korva_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, data_programacao) "
+        "values (2000, 1, 1, korva.sysdate()::date);"
+        "insert into korva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, "
+        "fator_rastreabilidade_desossa) values (20001, 2000, 100, 4), (20002, 2000, 200, 2), (20003, 2000, 300, 0);"
+        "insert into korva_pcp.ordem_producao values (2, 2000, 1);"
+        "insert into korva_pec.pesagem_desossa (id_ordem_producao, sequencial_produto, peso) "
+        "values (2, 100, 20), (2, 100, 21), (2, 200, 22);"
+        "insert into korva_pec.destino_abate (id_destino_abate, modelo_rastreabilidade, mercado_interno, tipo_destino) "
+        "values (1, 'N', 0, 'E'), (2, 'S', 1, 'D'), (3, 'S', 1, 'D');"
+        "insert into korva_ven.ordem_venda (id_ordem_venda, codigo_empresa, id_destino_abate) values (50, 1, 1);"
+        "insert into korva_pec.ordem_compra_gado values (1, 1, korva.sysdate()::date);"
+        "insert into korva_pec.lote_abate values (1, 1)");
+    struct Caso {
+        const char* nome;
+        QString linhas;  // rows added before the case, kept for the next ones
+        QString restante;
+    };
+    const QList<Caso> casos{
+        {"deboning heads times the item's factor", {}, "12"},
+        {"less the product's pieces",
+         "insert into korva_pcp.lote_entrada (id_lote_entrada, id_tabela_pcp, id_item_tabela_pcp, "
+         "sequencial_produto, quantidade) values (9801, 2000, 20001, 100, 5)",
+         "7"},
+        {"less its group's pieces, each by its own item's factor",
+         "insert into korva_pcp.lote_entrada (id_lote_entrada, id_tabela_pcp, id_item_tabela_pcp, "
+         "sequencial_produto, quantidade) values (9802, 2000, 20002, 200, 6)",
+         "-5"},
+        {"less its composition's pieces",
+         "insert into korva_pcp.familia_composicao_produto values (1, 100, 20);"
+         "insert into korva_pcp.lote_entrada (id_lote_entrada, id_tabela_pcp, id_item_tabela_pcp, "
+         "sequencial_produto, quantidade) values (9803, 2000, 20003, 300, 2)",
+         "-7"},
+        {"a carcass classified for its sales order's destination",
+         "update korva_pcp.item_tabela_pcp set id_ordem_venda = 50 where id_item_tabela_pcp = 20001;"
+         "insert into korva_pec.registro_abate (id_registro_abate, cracha, data_abate, codigo_empresa, "
+         "resultado_classificacao) values (9001, 'C001', korva.sysdate()::date, 1, 'EX'),"
+         "(9002, 'C002', korva.sysdate()::date, 1, 'XX');"
+         "insert into korva_pec.carcaca_pesagem values (1, 1, 9001, 20001, 2, 100), (2, 1, 9002, 20001, 2, 100)",
+         "-3"},
+        // Both carcasses, whatever their classification, each counted for destinations 2 and 3.
+        {"without a sales order, once per domestic destination",
+         "update korva_pcp.item_tabela_pcp set id_ordem_venda = null where id_item_tabela_pcp = 20001", "9"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        if (!c.linhas.isEmpty()) plant().exec(c.linhas);
+        EXPECT_EQ(plant().scalar("select korva_pcp.quantidade_pc_restante('101010', 20001)").toDouble(),
+                  c.restante.toDouble());
+    }
+    // An item of another product has no balance.
+    EXPECT_TRUE(plant().scalar("select korva_pcp.quantidade_pc_restante('202020', 20001)").isNull());
+}
+
 }  // namespace
