@@ -347,7 +347,8 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
     layout.paramByName(QStringLiteral("ID_LAYOUT")).setReal(id);
     layout.open();
     if (layout.eof()) {
-        const QString mensagem = QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(identificador(id));
+        const QString mensagem =
+            QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(identificador(id));
         MostrarMensagem(mensagem, 20);
         // The box's lot does not outlive the job that could not print its label.
         if (m_loteGerado) CancelarLoteEntrada(QStringLiteral("03-") + mensagem);
@@ -556,8 +557,9 @@ void TGeraEtiquetaTesteira::ProduzirEtiqueta() {
 
 void TGeraEtiquetaTesteira::IniciarSegundaVia() {
     db::Query q(dataBaseNameThread);
-    q.setSql(QStringLiteral("select korva_pcp.pkg_segunda_via_iniciar(:numero_caixa, :ID_LOTE_ENTRADA, "
-                            ":ID_MOTIVO_SEGUNDA_VIA, :ESTACAO)"));
+    q.setSql(
+        QStringLiteral("select korva_pcp.pkg_segunda_via_iniciar(:numero_caixa, :ID_LOTE_ENTRADA, "
+                       ":ID_MOTIVO_SEGUNDA_VIA, :ESTACAO)"));
     vincularTexto(q, "numero_caixa", etiqueta.numeroCaixa);
     vincularNumero(q, "ID_LOTE_ENTRADA", etiqueta.idLoteEntrada);
     vincularNumero(q, "ID_MOTIVO_SEGUNDA_VIA", etiqueta.idMotivoSegundaVia);
@@ -580,23 +582,34 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada() {
             db::Query q(dataBaseNameThread);
             q.setSql({
                 QStringLiteral("insert into korva_pcp.lote_entrada"),
-                QStringLiteral("  (id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso, tipo_movimento,"),
-                QStringLiteral("   especie_movimento, id_parametro_lote, data_validade, quantidade, tipo_embalagem, tara_total,"),
-                QStringLiteral("   reimpressao, producao, reprocessamento, tara_embalagem, tara_caixa, id_tabela_pcp, id_idioma,"),
-                QStringLiteral("   id_item_tabela_pcp, data_impressa, data_abate, id_lote_anterior, data_congelamento, sexo,"),
-                QStringLiteral("   codigo_sif, id_local_producao, id_linha_producao, id_ordem_venda, id_pallet, nome_terminal,"),
-                QStringLiteral("   peso_padrao_real, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO, QTDE_VARA,"),
+                QStringLiteral(
+                    "  (id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso, tipo_movimento,"),
+                QStringLiteral(
+                    "   especie_movimento, id_parametro_lote, data_validade, quantidade, tipo_embalagem, tara_total,"),
+                QStringLiteral(
+                    "   reimpressao, producao, reprocessamento, tara_embalagem, tara_caixa, id_tabela_pcp, id_idioma,"),
+                QStringLiteral(
+                    "   id_item_tabela_pcp, data_impressa, data_abate, id_lote_anterior, data_congelamento, sexo,"),
+                QStringLiteral(
+                    "   codigo_sif, id_local_producao, id_linha_producao, id_ordem_venda, id_pallet, nome_terminal,"),
+                QStringLiteral(
+                    "   peso_padrao_real, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO, QTDE_VARA,"),
                 QStringLiteral("   ID_RECIPIENTE_INDUSTRIAL, TARA_TOTAL_VARA, PESO_RECIPIENTE, ID_RECEPCAO_ORIGEM,"),
                 QStringLiteral("   ID_RASTREIO_ORIGEM)"),
                 QStringLiteral("values"),
-                QStringLiteral("  (:id_lote_entrada, :numero_caixa, cast(:data_producao as date), :sequencial_produto, :peso,"),
-                QStringLiteral("   :tipo_movimento, :especie_movimento, :id_parametro_lote, cast(:data_validade as date),"),
-                QStringLiteral("   :quantidade, :tipo_embalagem, :tara_total, :reimpressao, :producao, :reprocessamento,"),
+                QStringLiteral(
+                    "  (:id_lote_entrada, :numero_caixa, cast(:data_producao as date), :sequencial_produto, :peso,"),
+                QStringLiteral(
+                    "   :tipo_movimento, :especie_movimento, :id_parametro_lote, cast(:data_validade as date),"),
+                QStringLiteral(
+                    "   :quantidade, :tipo_embalagem, :tara_total, :reimpressao, :producao, :reprocessamento,"),
                 QStringLiteral("   :tara_embalagem, :tara_caixa, :id_tabela_pcp, :id_idioma, :id_item_tabela_pcp,"),
-                QStringLiteral("   cast(:data_impressa as date), :data_abate, :id_lote_anterior, :data_congelamento, :sexo,"),
+                QStringLiteral(
+                    "   cast(:data_impressa as date), :data_abate, :id_lote_anterior, :data_congelamento, :sexo,"),
                 QStringLiteral("   :codigo_sif, :ID_LOCAL_PRODUCAO, :id_linha_producao, :id_ordem_venda, :id_pallet,"),
                 QStringLiteral("   :NOME_TERMINAL, :peso_padrao_real, :ID_PROCESSO, :AGRUPARPROCESSO,"),
-                QStringLiteral("   :UTILIZA_PROCESSO_PRODUCAO, :QTDE_VARA, :ID_RECIPIENTE_INDUSTRIAL, :TARA_TOTAL_VARA,"),
+                QStringLiteral(
+                    "   :UTILIZA_PROCESSO_PRODUCAO, :QTDE_VARA, :ID_RECIPIENTE_INDUSTRIAL, :TARA_TOTAL_VARA,"),
                 QStringLiteral("   :PESO_RECIPIENTE, :ID_RECEPCAO_ORIGEM, :ID_RASTREIO_ORIGEM)"),
             });
             const TEtiqueta& e = etiqueta;
@@ -667,8 +680,9 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada() {
             if (aberta) {
                 for (const QVariant& id : ids) {
                     db::Query q(dataBaseNameThread);
-                    q.setSql(QStringLiteral("update KORVA_PCP.ETIQUETA_INTERNA set ID_LOTE_ENTRADA = :id_lote_entrada "
-                                            "where ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
+                    q.setSql(
+                        QStringLiteral("update KORVA_PCP.ETIQUETA_INTERNA set ID_LOTE_ENTRADA = :id_lote_entrada "
+                                       "where ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
                     vincularNumero(q, "id_lote_entrada", lote);
                     vincularNumero(q, "ID_ETIQUETA_INTERNA", id);
                     q.execSql();
@@ -687,10 +701,13 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada() {
             q.setSql({
                 QStringLiteral("insert into korva_pcp.producao_automatica"),
                 QStringLiteral("  (id_producao_automatica, id_linha_producao, id_pre_etiqueta, id_lote_entrada,"),
-                QStringLiteral("   data_producao, data_criacao, usuario_criacao, string_plc, mensagem_erro, id_tabela_pcp,"),
+                QStringLiteral(
+                    "   data_producao, data_criacao, usuario_criacao, string_plc, mensagem_erro, id_tabela_pcp,"),
                 QStringLiteral("   origem_automatica)"),
-                QStringLiteral("values (:id_producao_automatica, :id_linha_producao, :id_pre_etiqueta, :id_lote_entrada,"),
-                QStringLiteral("        :data_producao, korva.sysdate(), korva.usuario(), :string_plc, :mensagem_erro,"),
+                QStringLiteral(
+                    "values (:id_producao_automatica, :id_linha_producao, :id_pre_etiqueta, :id_lote_entrada,"),
+                QStringLiteral(
+                    "        :data_producao, korva.sysdate(), korva.usuario(), :string_plc, :mensagem_erro,"),
                 QStringLiteral("        :id_tabela_pcp, :origem_automatica)"),
             });
             q.paramByName(QStringLiteral("id_producao_automatica")).setReal(id);
@@ -699,8 +716,9 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada() {
             vincularNumero(q, "id_lote_entrada", lote);
             vincularDataHora(q, "data_producao", etiqueta.dataProducao);
             q.paramByName(QStringLiteral("string_plc"))
-                .setText(etiqueta.PreEtiquetasLeitura + u'%' + FormatarNumero(etiqueta.PreEtiquetaQtdePecas, QStringLiteral("00")) +
-                         u'%' + DoubleParaTexto(etiqueta.pesoLiquido * 1000) + u'g');
+                .setText(etiqueta.PreEtiquetasLeitura + u'%' +
+                         FormatarNumero(etiqueta.PreEtiquetaQtdePecas, QStringLiteral("00")) + u'%' +
+                         DoubleParaTexto(etiqueta.pesoLiquido * 1000) + u'g');
             q.paramByName(QStringLiteral("mensagem_erro"))
                 .setText(QStringLiteral("Gerado Lote Entrada (Saída de Produção)"));
             vincularNumero(q, "id_tabela_pcp", etiqueta.idTabelaPcp);
@@ -729,11 +747,13 @@ void TGeraEtiquetaTesteira::AtualizarLoteAbate() {
             q.setSql({
                 QStringLiteral("with a as (update korva_pcp.lote_entrada_lote_abate"),
                 QStringLiteral("              set quantidade_peca = quantidade_peca + :quantidade_peca"),
-                QStringLiteral("            where id_lote_entrada = :id_lote_entrada and id_lote_abate = :id_lote_abate"),
+                QStringLiteral(
+                    "            where id_lote_entrada = :id_lote_entrada and id_lote_abate = :id_lote_abate"),
                 QStringLiteral("           returning 1)"),
                 QStringLiteral("insert into korva_pcp.lote_entrada_lote_abate"),
                 QStringLiteral("  (quantidade_peca, id_lote_entrada_lote_abate, id_lote_entrada, id_lote_abate)"),
-                QStringLiteral("select :quantidade_peca, :id_lote_entrada_lote_abate, :id_lote_entrada, :id_lote_abate"),
+                QStringLiteral(
+                    "select :quantidade_peca, :id_lote_entrada_lote_abate, :id_lote_entrada, :id_lote_abate"),
                 QStringLiteral(" where not exists (select 1 from a)"),
             });
             vincularNumero(q, "quantidade_peca", parte.quantidadePeca);
@@ -783,8 +803,9 @@ void TGeraEtiquetaTesteira::ValidarEtiqueta() {
     if (e.validaPcPrdRastreabilidade) {
         try {
             db::Query q(dataBaseNameThread);
-            q.setSql(QStringLiteral("select korva_pcp.quantidade_pc_restante(:CODIGO_PRODUTO, :ID_ITEM_TABELA_PCP) "
-                                    "as QUANTIDADE_PC_RESTANTE from dual"));
+            q.setSql(
+                QStringLiteral("select korva_pcp.quantidade_pc_restante(:CODIGO_PRODUTO, :ID_ITEM_TABELA_PCP) "
+                               "as QUANTIDADE_PC_RESTANTE from dual"));
             vincularTexto(q, "CODIGO_PRODUTO", e.codigoProduto);
             vincularNumero(q, "ID_ITEM_TABELA_PCP", e.idItemTabelaPcp);
             q.open();
@@ -821,7 +842,8 @@ void TGeraEtiquetaTesteira::ValidarEtiqueta() {
         try {
             db::Query q(dataBaseNameThread);
             q.setSql({QStringLiteral("select coalesce(p.dias_futuros_estoque, 0) as DIAS"),
-                      QStringLiteral("  from korva_ven.produto pr, korva_mat.almoxarifado a, korva_mat.parametro_materiais p"),
+                      QStringLiteral(
+                          "  from korva_ven.produto pr, korva_mat.almoxarifado a, korva_mat.parametro_materiais p"),
                       QStringLiteral(" where p.codigo_empresa = a.codigo_empresa"),
                       QStringLiteral("   and a.codigo_almoxarifado = pr.codigo_almoxarifado"),
                       QStringLiteral("   and pr.codigo_produto = cast(:codigo_produto as numeric)")});
@@ -853,8 +875,9 @@ void TGeraEtiquetaTesteira::ValidarEtiqueta() {
     if (validouEtq && e.utilizaRendimento && e.origemProcessoLinha == u"D" && e.operacaoProcessoTela != u"RE") {
         try {
             db::Query q(dataBaseNameThread);
-            q.setSql(QStringLiteral("select substr(korva_pcp.pkg_historico_horas_tabela_pcp_situacao_tabela_pcp("
-                                    ":id_tabela_pcp), 1, 30) as situacao from dual"));
+            q.setSql(
+                QStringLiteral("select substr(korva_pcp.pkg_historico_horas_tabela_pcp_situacao_tabela_pcp("
+                               ":id_tabela_pcp), 1, 30) as situacao from dual"));
             vincularNumero(q, "id_tabela_pcp", e.idTabelaPcp);
             q.open();
             if (q.fieldByName(QStringLiteral("situacao")).asString() != u"Iniciada")
@@ -868,7 +891,8 @@ void TGeraEtiquetaTesteira::ValidarEtiqueta() {
         try {
             db::Query q(dataBaseNameThread);
             q.setSql({QStringLiteral("select 1 from korva_ven.produto p, korva_pcp.grupo g, korva_pcp.familia f,"),
-                      QStringLiteral("       korva_pcp.familia_materia_prima mp, korva_mat.material m, korva_ven.produto pmp"),
+                      QStringLiteral(
+                          "       korva_pcp.familia_materia_prima mp, korva_mat.material m, korva_ven.produto pmp"),
                       QStringLiteral(" where p.sequencial_produto = :sequencial_produto and p.id_grupo = g.id_grupo"),
                       QStringLiteral("   and g.id_familia = f.id_familia and f.id_familia = mp.id_familia"),
                       QStringLiteral("   and mp.codigo_material = m.codigo_material"),
@@ -933,8 +957,9 @@ void TGeraEtiquetaTesteira::ValidarOrdem() {
                20);
     }
     if (validouEtq && e.validaQtdMaxima && e.qtdPC > e.qtdPcMaxima) {
-        falhar(tr("Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: %1 )").arg(e.qtdPcMaxima),
-               20);
+        falhar(
+            tr("Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: %1 )").arg(e.qtdPcMaxima),
+            20);
     }
     // 2.8 The item's state and manual production entries.
     if (validouEtq) {
@@ -971,10 +996,12 @@ void TGeraEtiquetaTesteira::ValidarOrdem() {
             db::Query q(dataBaseNameThread);
             q.setSql({
                 QStringLiteral("select count(1) as quantidade, sum(l.peso) as peso, i.situacao,"),
-                QStringLiteral("       i.quantidade_produzir + i.quantidade_produzir * coalesce(i.tolerancia, 0) / 100"),
+                QStringLiteral(
+                    "       i.quantidade_produzir + i.quantidade_produzir * coalesce(i.tolerancia, 0) / 100"),
                 QStringLiteral("         as quantidade_produzir"),
                 QStringLiteral("  from korva_ven.produto p, korva_pcp.lote_entrada l, korva_pcp.item_tabela_pcp i"),
-                QStringLiteral(" where l.id_tabela_pcp = i.id_tabela_pcp and l.sequencial_produto = i.sequencial_produto"),
+                QStringLiteral(
+                    " where l.id_tabela_pcp = i.id_tabela_pcp and l.sequencial_produto = i.sequencial_produto"),
                 QStringLiteral("   and p.sequencial_produto = l.sequencial_produto"),
                 QStringLiteral("   and l.id_tabela_pcp = :id_tabela_pcp"),
                 QStringLiteral("   and p.codigo_produto = cast(:codigo_produto as numeric)"),
@@ -992,9 +1019,10 @@ void TGeraEtiquetaTesteira::ValidarOrdem() {
                                              : q.fieldByName(QStringLiteral("quantidade")).asFloat() + 1;
                 if (q.fieldByName(QStringLiteral("quantidade_produzir")).asFloat() < produzido) {
                     db::Query u(dataBaseNameThread);
-                    u.setSql(QStringLiteral("update korva_pcp.item_tabela_pcp set situacao = 'C' "
-                                            "where id_item_tabela_pcp = :id_item_tabela_pcp "
-                                            "and sequencial_produto = :sequencial_produto"));
+                    u.setSql(
+                        QStringLiteral("update korva_pcp.item_tabela_pcp set situacao = 'C' "
+                                       "where id_item_tabela_pcp = :id_item_tabela_pcp "
+                                       "and sequencial_produto = :sequencial_produto"));
                     vincularNumero(u, "id_item_tabela_pcp", e.idItemTabelaPcp);
                     u.paramByName(QStringLiteral("sequencial_produto")).setReal(e.sequencialProduto);
                     u.execSql();
@@ -1009,8 +1037,9 @@ void TGeraEtiquetaTesteira::ValidarOrdem() {
         QVariant descricao;
         try {
             db::Query q(QStringLiteral("Data_Base"));
-            q.setSql(QStringLiteral("select DESCRICAO from KORVA_VEN.PRODUTO_PCP "
-                                    "where SEQUENCIAL_PRODUTO = :sequencial_produto and ID_IDIOMA = :id_idioma"));
+            q.setSql(
+                QStringLiteral("select DESCRICAO from KORVA_VEN.PRODUTO_PCP "
+                               "where SEQUENCIAL_PRODUTO = :sequencial_produto and ID_IDIOMA = :id_idioma"));
             q.paramByName(QStringLiteral("sequencial_produto")).setReal(e.sequencialProduto);
             vincularNumero(q, "id_idioma", e.idIdioma);
             q.open();

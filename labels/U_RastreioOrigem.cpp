@@ -21,7 +21,8 @@ TRastreioOrigem ConsultarRastreioOrigem(double idRastreioOrigem) {
         QStringLiteral("                                              and l.id_item_lote_devolucao is null), 0)"),
         QStringLiteral("                 as Produzido"),
         QStringLiteral("          from korva_pcp.lote_entrada l"),
-        QStringLiteral("         group by l.id_rastreio_origem) x on x.id_rastreio_origem = i.id_recepcao_item_rastreado"),
+        QStringLiteral(
+            "         group by l.id_rastreio_origem) x on x.id_rastreio_origem = i.id_recepcao_item_rastreado"),
         QStringLiteral(" where i.id_recepcao_item_rastreado = :id_recepcao_item_rastreado"),
         QStringLiteral("   and coalesce(i.ignorar_recepcao, 0) = 0"),
     });

@@ -137,7 +137,7 @@ END
 $$;
 
 -- A reprint of a carcass's label: its registrations already printed are marked as a second copy by
--- the session's user; when none was printed, the reprint counts as the first print.
+-- user who reprints; when none was printed, the reprint counts as the first print.
 CREATE OR REPLACE FUNCTION korva_pec.pkg_registro_abate_marcar_segunda_via(
     p_cracha text, p_data_abate date, p_codigo_empresa numeric) RETURNS void
     LANGUAGE plpgsql

@@ -77,9 +77,10 @@ protected:
     }
 
     QStringList base(const QString& caixa) const {
-        return {QStringLiteral("layout=1"), QStringLiteral("linha=1"), QStringLiteral("produto=101010"),
-                QStringLiteral("porta=") + impressora.endereco(), QStringLiteral("caixa=") + caixa,
-                QStringLiteral("peso=18,5"), QStringLiteral("pecas=10")};
+        return {QStringLiteral("layout=1"),       QStringLiteral("linha=1"),
+                QStringLiteral("produto=101010"), QStringLiteral("porta=") + impressora.endereco(),
+                QStringLiteral("caixa=") + caixa, QStringLiteral("peso=18,5"),
+                QStringLiteral("pecas=10")};
     }
 
     static QString lote(const Resultado& r) {
@@ -105,11 +106,13 @@ TEST_F(EtiquetaToolTest, EachOptionPrintsThroughTheLabelJob) {
     EXPECT_EQ(impressora.etiquetas(1), QList<QByteArray>{"^XA^FDT-1^FS^XZ\r\n"});
 
     // A manual box registered as its own entry lot with its automatic-production row.
-    r = etiqueta(base("T-2") << "lote-entrada=1" << "producao-automatica=1");
+    r = etiqueta(base("T-2") << "lote-entrada=1"
+                             << "producao-automatica=1");
     ASSERT_EQ(r.saida, 0) << r.linhas.join(u'/').toStdString();
     const QString t2 = lote(r);
     EXPECT_EQ(texto("select numero_caixa || ' ' || peso || ' ' || quantidade from korva_pcp.lote_entrada "
-                    "where id_lote_entrada = " + t2),
+                    "where id_lote_entrada = " +
+                    t2),
               "T-2 18.5000 10");
     EXPECT_EQ(texto("select count(*) from korva_pcp.producao_automatica where id_lote_entrada = " + t2), "1");
     EXPECT_EQ(impressora.etiquetas(1).size(), 1);
@@ -123,29 +126,40 @@ TEST_F(EtiquetaToolTest, EachOptionPrintsThroughTheLabelJob) {
                   QStringLiteral("porta=") + impressora.endereco()});
     ASSERT_EQ(r.saida, 0) << r.linhas.join(u'/').toStdString();
     EXPECT_EQ(texto("select segunda_via from korva_pcp.lote_entrada where numero_caixa = 'T-2'"), "1");
-    EXPECT_EQ(texto("select id_lote_entrada || ' ' || id_motivo_segunda_via || ' ' || estacao from korva_pcp.segunda_via"),
-              t2 + " 1 ESTACAO01");
+    EXPECT_EQ(
+        texto("select id_lote_entrada || ' ' || id_motivo_segunda_via || ' ' || estacao from korva_pcp.segunda_via"),
+        t2 + " 1 ESTACAO01");
     EXPECT_EQ(impressora.etiquetas(1), QList<QByteArray>{"^XA^FDT-2^FS^XZ\r\n"});
 
     // Validation that passes, slaughter-lot shares, a shelf, a reprocessed box, a carcass badge and
     // two copies.
-    r = etiqueta(base("T-3") << "validar=1" << "ordem=1000" << "item=10000" << "numero-lote=5" << "pecas-minimas=8");
+    r = etiqueta(base("T-3") << "validar=1"
+                             << "ordem=1000"
+                             << "item=10000"
+                             << "numero-lote=5"
+                             << "pecas-minimas=8");
     EXPECT_EQ(r.saida, 0) << r.linhas.join(u'/').toStdString();
-    r = etiqueta(base("T-4") << "lote-entrada=1" << "lote-abate=41:3,42:1,41:2");
+    r = etiqueta(base("T-4") << "lote-entrada=1"
+                             << "lote-abate=41:3,42:1,41:2");
     ASSERT_EQ(r.saida, 0) << r.linhas.join(u'/').toStdString();
     EXPECT_EQ(plant().column("select id_lote_abate || ':' || quantidade_peca from korva_pcp.lote_entrada_lote_abate "
-                             "where id_lote_entrada = " + lote(r) + " order by 1"),
+                             "where id_lote_entrada = " +
+                             lote(r) + " order by 1"),
               (QStringList{"41:5", "42:1"}));
-    r = etiqueta(base("T-5") << "lote-entrada=1" << "prateleira=a");
+    r = etiqueta(base("T-5") << "lote-entrada=1"
+                             << "prateleira=a");
     ASSERT_EQ(r.saida, 0) << r.linhas.join(u'/').toStdString();
     EXPECT_EQ(texto("select id_item_prateleira from korva_pcp.item_prateleira where id_lote_entrada = " + lote(r)),
               "31");
-    r = etiqueta(base("T-6") << "lote-entrada=1" << "reprocessar=" + t2);
+    r = etiqueta(base("T-6") << "lote-entrada=1"
+                             << "reprocessar=" + t2);
     ASSERT_EQ(r.saida, 0) << r.linhas.join(u'/').toStdString();
-    EXPECT_EQ(texto("select reprocessamento || ' ' || cancelado from korva_pcp.lote_entrada where id_lote_entrada = " +
-                    t2),
-              "1 1");
-    r = etiqueta(base("T-7") << "layout=2" << "cracha=A123-99" << "data-abate=" + QDate::currentDate().toString(Qt::ISODate));
+    EXPECT_EQ(
+        texto("select reprocessamento || ' ' || cancelado from korva_pcp.lote_entrada where id_lote_entrada = " + t2),
+        "1 1");
+    r = etiqueta(base("T-7") << "layout=2"
+                             << "cracha=A123-99"
+                             << "data-abate=" + QDate::currentDate().toString(Qt::ISODate));
     ASSERT_EQ(r.saida, 0) << r.linhas.join(u'/').toStdString();
     EXPECT_EQ(texto("select string_agg(imprimiu::text, ' ') from korva_pec.registro_abate"), "1 1");
     r = etiqueta(base("") << "quantidade=2");
@@ -157,8 +171,9 @@ TEST_F(EtiquetaToolTest, BadRequestsEndWithOneClearLineAndNothingHalfWritten) {
     ASSERT_TRUE(impressora.erro().isEmpty()) << impressora.erro().toStdString();
     ImpressoraVirtual recusa({QStringLiteral("--recusar")});
     ASSERT_TRUE(recusa.erro().isEmpty());
-    plant().exec("insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto) "
-                 "values (9700, 'X-1', 100)");
+    plant().exec(
+        "insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto) "
+        "values (9700, 'X-1', 100)");
     struct Caso {
         const char* nome;
         QStringList argumentos;
@@ -174,17 +189,22 @@ TEST_F(EtiquetaToolTest, BadRequestsEndWithOneClearLineAndNothingHalfWritten) {
          QString::fromUtf8("Produto 555 não cadastrado!")},
         {"an order that does not exist", base("X-2") << "ordem=999", 3,
          QString::fromUtf8("Ordem de Produção não informada! É necessário Informar!")},
-        {"a lot to reprocess that does not exist", base("X-2") << "lote-entrada=1" << "reprocessar=99999", 3,
-         QString::fromUtf8("Lote de entrada 99999 não encontrado!")},
+        {"a lot to reprocess that does not exist",
+         base("X-2") << "lote-entrada=1"
+                     << "reprocessar=99999",
+         3, QString::fromUtf8("Lote de entrada 99999 não encontrado!")},
         {"a second copy of a box that does not exist", base("X-404") << "segunda-via=1", 3,
          QString::fromUtf8("Caixa X-404 não encontrada!")},
         {"a second copy with a reason that does not exist", base("X-1") << "segunda-via=9", 4,
          QString::fromUtf8("Motivo de segunda via 9 não cadastrado!")},
         {"a validation that fails",
-         base("X-2") << "validar=1" << "ordem=1000" << "item=10000" << "numero-lote=5" << "pecas-minimas=12", 4,
-         QString::fromUtf8("Quantidade inferior à quantidade mínima exigida para cada caixa! ( Mínimo: 12 )")},
-        {"a second copy the printer refuses", base("X-1") << "segunda-via=1" << porta, 4,
-         "Problemas ao abrir..."},
+         base("X-2") << "validar=1"
+                     << "ordem=1000"
+                     << "item=10000"
+                     << "numero-lote=5"
+                     << "pecas-minimas=12",
+         4, QString::fromUtf8("Quantidade inferior à quantidade mínima exigida para cada caixa! ( Mínimo: 12 )")},
+        {"a second copy the printer refuses", base("X-1") << "segunda-via=1" << porta, 4, "Problemas ao abrir..."},
         {"an entry lot the printer refuses", base("X-3") << "lote-entrada=1" << porta, 4, "Problemas ao abrir..."},
     };
     for (const Caso& c : casos) {

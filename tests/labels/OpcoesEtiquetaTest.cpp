@@ -116,7 +116,9 @@ protected:
         return job;
     }
 
-    static bool travaLivre() { return std::unique_lock<std::mutex>(SecaoCriticaEtiquetas(), std::try_to_lock).owns_lock(); }
+    static bool travaLivre() {
+        return std::unique_lock<std::mutex>(SecaoCriticaEtiquetas(), std::try_to_lock).owns_lock();
+    }
 
     QTemporaryDir m_pasta;
     ImpressoraVirtual impressora;
@@ -127,26 +129,32 @@ protected:
 std::unique_ptr<TestDatabase> OpcoesEtiquetaTest::s_plant;
 QByteArray OpcoesEtiquetaTest::s_clientName;
 
-QString dia(const QDate& d) { return d.toString(QStringLiteral("dd/MM/yyyy")); }
+QString dia(const QDate& d) {
+    return d.toString(QStringLiteral("dd/MM/yyyy"));
+}
 
 TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
     struct Caso {
         const char* nome;
         std::function<void(TEtiqueta&)> ajustar;
-        QString antes;   // fixture SQL before the job
-        QString depois;  // fixture SQL that puts the plant back
+        QString antes;     // fixture SQL before the job
+        QString depois;    // fixture SQL that puts the plant back
         QString mensagem;  // empty: the label passes
         int tamanho = 0;
     };
     const QString cr = QStringLiteral("\r");
     const QDate d = hoje();
     const QList<Caso> casos{
-        {"pieces beyond the raw material", [](TEtiqueta& e) { e.validaPcPrdRastreabilidade = true; }, {}, {},
+        {"pieces beyond the raw material",
+         [](TEtiqueta& e) { e.validaPcPrdRastreabilidade = true; },
+         {},
+         {},
          "Rastreabilidade Ativada para esta OP!" + cr + cr +
              QString::fromUtf8("Quantidade de Peças informada (10) ultrapassou a quantidade restante possível(0) em "
                                "Relação a Matéria Prima que Entrou na Produção!"),
          18},
-        {"pieces within the raw material", [](TEtiqueta& e) { e.validaPcPrdRastreabilidade = true; },
+        {"pieces within the raw material",
+         [](TEtiqueta& e) { e.validaPcPrdRastreabilidade = true; },
          "update korva_pcp.item_tabela_pcp set fator_rastreabilidade_desossa = 4 where id_item_tabela_pcp = 10000;"
          "insert into korva_pcp.ordem_producao values (1, 1000, 1);"
          "insert into korva_pec.pesagem_desossa (id_ordem_producao, sequencial_produto, peso) "
@@ -159,7 +167,8 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
              e.origemProcessoLinha = QStringLiteral("T");
              e.imprimeCodigoFabricaCodBar = true;
          },
-         {}, {},
+         {},
+         {},
          QString::fromUtf8("É necessário parametrizar o Código de Fábrica no Cadastro de Linhas de Produção! Linha "
                            "código => 1"),
          20},
@@ -170,11 +179,21 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
              e.codigoFabricaCodBar = QStringLiteral("7");
              e.idTabelaPcp = 999.0;
          },
-         {}, {}, {}},
-        {"order missing", [](TEtiqueta& e) { e.idTabelaPcp = 999.0; }, {}, {},
-         QString::fromUtf8("Ordem de Produção não informada!") + cr + QString::fromUtf8("É necessário Informar!"), 24},
+         {},
+         {},
+         {}},
+        {"order missing",
+         [](TEtiqueta& e) { e.idTabelaPcp = 999.0; },
+         {},
+         {},
+         QString::fromUtf8("Ordem de Produção não informada!") + cr + QString::fromUtf8("É necessário Informar!"),
+         24},
         {"lot missing", [](TEtiqueta& e) { e.numeroLote = 77; }, {}, {}, "Informe o Lote!", 35},
-        {"product missing", [](TEtiqueta& e) { e.codigoProduto = QStringLiteral("  "); }, {}, {}, "Informe o Produto!",
+        {"product missing",
+         [](TEtiqueta& e) { e.codigoProduto = QStringLiteral("  "); },
+         {},
+         {},
+         "Informe o Produto!",
          35},
         {"no pieces, on a paused item", [](TEtiqueta& e) { e.qtdPC = 0; },
          "update korva_pcp.item_tabela_pcp set situacao = 'P'", "update korva_pcp.item_tabela_pcp set situacao = 'A'",
@@ -184,19 +203,26 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
              e.validaTara = true;
              e.tara = -0.1;
          },
-         {}, {}, QString::fromUtf8("Tara inválida, não pode ser negativa!"), 30},
+         {},
+         {},
+         QString::fromUtf8("Tara inválida, não pode ser negativa!"),
+         30},
         {"zero weight",
          [](TEtiqueta& e) {
              e.validaPeso = true;
              e.pesoLiquido = 0;
          },
-         {}, {}, QString::fromUtf8("Peso inválido!") + cr + "Peso 0(zerado)!", 30},
+         {},
+         {},
+         QString::fromUtf8("Peso inválido!") + cr + "Peso 0(zerado)!",
+         30},
         {"fewest pieces",
          [](TEtiqueta& e) {
              e.validaQtdMinima = true;
              e.qtdPcMinima = 12;
          },
-         {}, {},
+         {},
+         {},
          QString::fromUtf8("Quantidade inferior à quantidade mínima exigida para cada caixa!") + cr +
              QString::fromUtf8("( Mínimo: 12 )"),
          20},
@@ -205,14 +231,15 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
              e.validaQtdMaxima = true;
              e.qtdPcMaxima = 8;
          },
-         {}, {},
-         QString::fromUtf8("Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: 8 )"), 20},
+         {},
+         {},
+         QString::fromUtf8("Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: 8 )"),
+         20},
         {"paused item", [](TEtiqueta&) {}, "update korva_pcp.item_tabela_pcp set situacao = 'P'",
          "update korva_pcp.item_tabela_pcp set situacao = 'A'", "Item em Pausa!", 35},
         {"concluded item", [](TEtiqueta&) {}, "update korva_pcp.item_tabela_pcp set situacao = 'C'",
          "update korva_pcp.item_tabela_pcp set situacao = 'A'", QString::fromUtf8("Item já concluído!"), 35},
-        {"manual production entry", [](TEtiqueta&) {},
-         "update korva_pcp.item_tabela_pcp set quantidade_produzida = 5",
+        {"manual production entry", [](TEtiqueta&) {}, "update korva_pcp.item_tabela_pcp set quantidade_produzida = 5",
          "update korva_pcp.item_tabela_pcp set quantidade_produzida = 0",
          QString::fromUtf8("Operação não permitida! Já existe lançamento de produção manual para este produto 101010 e "
                            "OP 1000 !"),
@@ -222,20 +249,29 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
              e.validaIdiomaProduto = true;
              e.idIdioma = 2.0;
          },
-         {}, {}, QString::fromUtf8("Idioma não cadastrado para o produto selecionado!"), 20},
+         {},
+         {},
+         QString::fromUtf8("Idioma não cadastrado para o produto selecionado!"),
+         20},
         {"a language that is no number is no language",
          [](TEtiqueta& e) {
              e.validaIdiomaProduto = true;
              e.idIdioma = QStringLiteral("1 or 1 = 1");
          },
-         {}, {}, QString::fromUtf8("Idioma não cadastrado para o produto selecionado!"), 20},
+         {},
+         {},
+         QString::fromUtf8("Idioma não cadastrado para o produto selecionado!"),
+         20},
         {"weight out of range",
          [](TEtiqueta& e) {
              e.validaPesoMinimoMaximo = true;
              e.pesoMinimo = 10;
              e.pesoMaximo = 15.5;
          },
-         {}, {}, QString::fromUtf8("Peso inválido!") + cr + "Deve estar entre 10,000 Kg e 15,500 Kg", 23},
+         {},
+         {},
+         QString::fromUtf8("Peso inválido!") + cr + "Deve estar entre 10,000 Kg e 15,500 Kg",
+         23},
         {"production date beyond the stock horizon",
          [d](TEtiqueta& e) {
              e.validarDataValidade = true;
@@ -253,17 +289,25 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
              e.validarDataValidade = true;
              e.dataProducao = QDateTime(d.addDays(3), QTime(0, 0));
          },
-         "insert into korva_mat.parametro_materiais values (1, 3)", "delete from korva_mat.parametro_materiais", {}},
+         "insert into korva_mat.parametro_materiais values (1, 3)",
+         "delete from korva_mat.parametro_materiais",
+         {}},
         {"expired today at midnight, also on a reprocessing that skips the order checks",
          [d](TEtiqueta& e) {
              e.operacaoProcessoTela = QStringLiteral("RP");
              e.idTabelaPcp = 999.0;
              e.dataValidade = QDateTime(d, QTime(0, 0));
          },
-         {}, {}, QString::fromUtf8("Data de Validade(%1) inválida!!").arg(dia(d)), 20},
+         {},
+         {},
+         QString::fromUtf8("Data de Validade(%1) inválida!!").arg(dia(d)),
+         20},
         {"order not started",
-         [](TEtiqueta& e) { e.utilizaRendimento = true; }, {}, {},
-         QString::fromUtf8("Ordem de Produção não Iniciada pelo Controle de Produção!"), 25},
+         [](TEtiqueta& e) { e.utilizaRendimento = true; },
+         {},
+         {},
+         QString::fromUtf8("Ordem de Produção não Iniciada pelo Controle de Produção!"),
+         25},
         {"yield without its parameter",
          [](TEtiqueta& e) {
              e.utilizaRendimento = true;
@@ -272,11 +316,11 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
          "insert into korva_pcp.historico_horas_tabela_pcp (id_historico_horas_tabela_pcp, id_tabela_pcp, data_inicio) "
          "values (1, 1000, localtimestamp - interval '1 hour')",
          "delete from korva_pcp.historico_horas_tabela_pcp",
-         "Rendimento ativado!!!" + cr + QString::fromUtf8("Produto 101010 não possui \"parâmetro de rendimento\" cadastrado.") +
-             cr + "Processo abortado!",
+         "Rendimento ativado!!!" + cr +
+             QString::fromUtf8("Produto 101010 não possui \"parâmetro de rendimento\" cadastrado.") + cr +
+             "Processo abortado!",
          25},
-        {"traced raw material short",
-         [](TEtiqueta& e) { e.idRastreioOrigem = 700.0; },
+        {"traced raw material short", [](TEtiqueta& e) { e.idRastreioOrigem = 700.0; },
          QStringLiteral("insert into korva_ven.recepcao_produto values (70, 1, '%1');"
                         "insert into korva_pcp.recepcao_item_rastreado values (700, 70, 100, 0);"
                         "insert into korva_pcp.lote_entrada (id_lote_entrada, id_rastreio_origem, peso, "
@@ -297,7 +341,8 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
          QStringLiteral("insert into korva_ven.recepcao_produto values (70, 1, '%1');"
                         "insert into korva_pcp.recepcao_item_rastreado values (700, 70, 100, 0)")
              .arg(d.toString(Qt::ISODate)),
-         "delete from korva_pcp.recepcao_item_rastreado; delete from korva_ven.recepcao_produto", {}},
+         "delete from korva_pcp.recepcao_item_rastreado; delete from korva_ven.recepcao_produto",
+         {}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -326,7 +371,8 @@ TEST_F(OpcoesEtiquetaTest, EachValidationCheckFailsWithItsMessageOrPasses) {
 
 TEST_F(OpcoesEtiquetaTest, AGenericOrderItemClosesOnceTheBoxPassesItsTolerance) {
     plant().exec(
-        "update korva_pcp.item_tabela_pcp set quantidade_produzir = 100, tolerancia = 10 where id_item_tabela_pcp = 10000;"
+        "update korva_pcp.item_tabela_pcp set quantidade_produzir = 100, tolerancia = 10 where id_item_tabela_pcp = "
+        "10000;"
         "insert into korva_pcp.lote_entrada (id_lote_entrada, id_tabela_pcp, id_item_tabela_pcp, sequencial_produto, "
         "peso) values (9101, 1000, 10000, 100, 105)");
     for (const auto& [peso, situacao] : {std::pair{4.0, "A"}, std::pair{6.0, "C"}}) {
@@ -416,7 +462,8 @@ TEST_F(OpcoesEtiquetaTest, AFailedStepCancelsTheLotWithItsCode) {
              e.listaLoteAbate = std::make_shared<QList<TLoteAbate>>(QList<TLoteAbate>{{QVariant(), 3.0}});
          },
          "06-Problemas ao gerar Etiqueta Testeira! \r", "Problemas ao gerar Etiqueta Testeira! \r"},
-        {"a shelf step that fails", [](TEtiqueta& e) {
+        {"a shelf step that fails",
+         [](TEtiqueta& e) {
              e.atualizaPrateleira = true;
              e.tipoPrateleira = QStringLiteral("A");
              e.numeroCaixa = QStringLiteral("C-1");  // two lots of this number: which one is not known
@@ -425,8 +472,7 @@ TEST_F(OpcoesEtiquetaTest, AFailedStepCancelsTheLotWithItsCode) {
         {"a missing layout", [](TEtiqueta& e) { e.idLayoutImpressao = 999; },
          QString::fromUtf8("03-Verifique a existência do Layout Informado(999)!"),
          QString::fromUtf8("Verifique a existência do Layout Informado(999)!")},
-        {"a printer that refuses a template label",
-         [&recusa](TEtiqueta& e) { e.portaImpressora = recusa.endereco(); },
+        {"a printer that refuses a template label", [&recusa](TEtiqueta& e) { e.portaImpressora = recusa.endereco(); },
          QString::fromUtf8("04-Falha na impressão"), "Problemas ao abrir"},
         {"a printer that refuses a record label",
          [&recusa](TEtiqueta& e) {
@@ -435,8 +481,9 @@ TEST_F(OpcoesEtiquetaTest, AFailedStepCancelsTheLotWithItsCode) {
          },
          QString::fromUtf8("04-Falha na impressão"), "Problemas ao abrir"},
     };
-    plant().exec("insert into korva_pcp.prateleira values (9, 1, 'A', null); insert into korva_pcp.item_prateleira "
-                 "values (91, 9, 1, null)");
+    plant().exec(
+        "insert into korva_pcp.prateleira values (9, 1, 'A', null); insert into korva_pcp.item_prateleira "
+        "values (91, 9, 1, null)");
     int n = 0;
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -468,7 +515,7 @@ TEST_F(OpcoesEtiquetaTest, ABoxThatReplacesALotRetiresItAndAFailedLabelRestoresI
         const char* nome;
         bool geraLote;
         bool imprime;
-        QString anterior;   // reprocessamento cancelado of lot 9300 after the job
+        QString anterior;    // reprocessamento cancelado of lot 9300 after the job
         QString movimentos;  // its movements after the job
     };
     // A record layout that does not print cancels the box's lot ("04-"), which restores a lot the
@@ -494,8 +541,9 @@ TEST_F(OpcoesEtiquetaTest, ABoxThatReplacesALotRetiresItAndAFailedLabelRestoresI
         EXPECT_EQ(texto("select reprocessamento || ' ' || cancelado from korva_pcp.lote_entrada "
                         "where id_lote_entrada = 9300"),
                   c.anterior);
-        EXPECT_EQ(plant().column("select entrada_saida from korva_pcp.conta_corrente_lote where id_lote_entrada = 9300 "
-                                 "order by id_conta_corrente_lote")
+        EXPECT_EQ(plant()
+                      .column("select entrada_saida from korva_pcp.conta_corrente_lote where id_lote_entrada = 9300 "
+                              "order by id_conta_corrente_lote")
                       .join(u' '),
                   c.movimentos);
         if (c.imprime) {
@@ -517,8 +565,7 @@ TEST_F(OpcoesEtiquetaTest, SlaughterLotSharesOfTheSameLotAreMerged) {
     TEtiqueta e = pedido(QStringLiteral("A-1"));
     e.geraLoteEntrada = true;
     e.atualizaLoteAbate = 1;
-    e.listaLoteAbate = std::make_shared<QList<TLoteAbate>>(
-        QList<TLoteAbate>{{41.0, 3.0}, {42.0, 4.0}, {41.0, 2.0}});
+    e.listaLoteAbate = std::make_shared<QList<TLoteAbate>>(QList<TLoteAbate>{{41.0, 3.0}, {42.0, 4.0}, {41.0, 2.0}});
     auto job = rodar(e);
     EXPECT_TRUE(job->etiquetaFoiImpressa());
     const QString lote = job->etiquetaFinal().idLoteEntradaGerado.toString();
@@ -587,14 +634,21 @@ TEST_F(OpcoesEtiquetaTest, ASecondCopyIsRecordedAndWithdrawnWhenItsLabelDoesNotP
     };
     const QList<Caso> casos{
         {"printed", [](TEtiqueta&) {}, true, "1", 1, {}},
-        {"refused by the printer", [&recusa](TEtiqueta& e) { e.portaImpressora = recusa.endereco(); }, false, "0", 2,
+        {"refused by the printer",
+         [&recusa](TEtiqueta& e) { e.portaImpressora = recusa.endereco(); },
+         false,
+         "0",
+         2,
          {}},
         {"record layout refused by the printer",
          [&recusa](TEtiqueta& e) {
              e.portaImpressora = recusa.endereco();
              e.idLayoutImpressao = 2;
          },
-         false, "0", 3, {}},
+         false,
+         "0",
+         3,
+         {}},
         // The primary label printed, so the job's last layout step did; the copy is still withdrawn.
         {"secondary layout missing", [](TEtiqueta& e) { e.idLayoutImpressaoSecundaria = 999; }, true, "0", 4, {}},
         {"a reason that does not exist", [](TEtiqueta& e) { e.idMotivoSegundaVia = 9.0; }, false, "0", 4,

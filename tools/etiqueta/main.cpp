@@ -28,9 +28,8 @@ namespace {
 
 enum Saida { kImpressa = 0, kUso = 1, kConexao = 2, kPedido = 3, kNaoImpressa = 4 };
 
-const char* const kTextoUso = QT_TRANSLATE_NOOP(
-    "etiqueta",
-    R"(uso: etiqueta [--db CONEXAO] [--pedido ARQUIVO] [CHAVE=VALOR ...]
+const char* const kTextoUso = QT_TRANSLATE_NOOP("etiqueta",
+                                                R"(uso: etiqueta [--db CONEXAO] [--pedido ARQUIVO] [CHAVE=VALOR ...]
 
 Imprime etiquetas de caixa pela rotina de etiquetas do sistema. O pedido vem de CHAVE=VALOR na linha
 de comando e/ou de um arquivo com uma CHAVE=VALOR por linha (# inicia um comentário); a linha de
@@ -88,19 +87,56 @@ private:
     QStringList m_textos;
 };
 
-const QStringList kChaves{
-    "layout", "layout-secundario", "porta", "spool", "caixa", "quantidade", "empresa", "linha", "produto", "ordem",
-    "item", "numero-lote", "idioma", "peso", "peso-bruto", "tara", "pecas", "data-producao", "data-validade",
-    "data-abate", "segunda-via", "validar", "origem", "operacao", "pecas-minimas", "pecas-maximas", "peso-minimo",
-    "peso-maximo", "validar-peso", "validar-tara", "validar-data", "validar-idioma", "rastreabilidade-pecas",
-    "rendimento", "generica", "rastreio", "lote-entrada", "producao-automatica", "reprocessar", "lote-abate",
-    "prateleira", "cracha"};
+const QStringList kChaves{"layout",
+                          "layout-secundario",
+                          "porta",
+                          "spool",
+                          "caixa",
+                          "quantidade",
+                          "empresa",
+                          "linha",
+                          "produto",
+                          "ordem",
+                          "item",
+                          "numero-lote",
+                          "idioma",
+                          "peso",
+                          "peso-bruto",
+                          "tara",
+                          "pecas",
+                          "data-producao",
+                          "data-validade",
+                          "data-abate",
+                          "segunda-via",
+                          "validar",
+                          "origem",
+                          "operacao",
+                          "pecas-minimas",
+                          "pecas-maximas",
+                          "peso-minimo",
+                          "peso-maximo",
+                          "validar-peso",
+                          "validar-tara",
+                          "validar-data",
+                          "validar-idioma",
+                          "rastreabilidade-pecas",
+                          "rendimento",
+                          "generica",
+                          "rastreio",
+                          "lote-entrada",
+                          "producao-automatica",
+                          "reprocessar",
+                          "lote-abate",
+                          "prateleira",
+                          "cracha"};
 
 void lerPar(QMap<QString, QString>& pedido, const QString& par, const QString& origem) {
     const qsizetype igual = par.indexOf(u'=');
-    if (igual <= 0) falhar(kUso, QCoreApplication::translate("etiqueta", "\"%1\" (%2) não é CHAVE=VALOR").arg(par, origem));
+    if (igual <= 0)
+        falhar(kUso, QCoreApplication::translate("etiqueta", "\"%1\" (%2) não é CHAVE=VALOR").arg(par, origem));
     const QString chave = par.left(igual).trimmed().toLower();
-    if (!kChaves.contains(chave)) falhar(kUso, QCoreApplication::translate("etiqueta", "chave desconhecida: %1 (%2)").arg(chave, origem));
+    if (!kChaves.contains(chave))
+        falhar(kUso, QCoreApplication::translate("etiqueta", "chave desconhecida: %1 (%2)").arg(chave, origem));
     pedido[chave] = par.mid(igual + 1).trimmed();
 }
 
@@ -120,21 +156,27 @@ public:
         v.replace(u',', u'.');
         bool ok = false;
         const double n = v.toDouble(&ok);
-        if (!ok) falhar(kUso, QCoreApplication::translate("etiqueta", "%1 não é um número: %2").arg(QLatin1String(chave), texto(chave)));
+        if (!ok)
+            falhar(kUso, QCoreApplication::translate("etiqueta", "%1 não é um número: %2")
+                             .arg(QLatin1String(chave), texto(chave)));
         return n;
     }
     int inteiro(const char* chave, int padrao = 0) const {
         if (!tem(chave)) return padrao;
         bool ok = false;
         const int n = texto(chave).toInt(&ok);
-        if (!ok) falhar(kUso, QCoreApplication::translate("etiqueta", "%1 não é um número inteiro: %2").arg(QLatin1String(chave), texto(chave)));
+        if (!ok)
+            falhar(kUso, QCoreApplication::translate("etiqueta", "%1 não é um número inteiro: %2")
+                             .arg(QLatin1String(chave), texto(chave)));
         return n;
     }
     QDate data(const char* chave) const {
         if (!tem(chave)) return {};
         QDate d = QDate::fromString(texto(chave), Qt::ISODate);
         if (!d.isValid()) d = QDate::fromString(texto(chave), QStringLiteral("dd/MM/yyyy"));
-        if (!d.isValid()) falhar(kUso, QCoreApplication::translate("etiqueta", "%1 não é uma data: %2").arg(QLatin1String(chave), texto(chave)));
+        if (!d.isValid())
+            falhar(kUso, QCoreApplication::translate("etiqueta", "%1 não é uma data: %2")
+                             .arg(QLatin1String(chave), texto(chave)));
         return d;
     }
 
@@ -168,7 +210,8 @@ int main(int argc, char* argv[]) {
             return kImpressa;
         }
         if (a == u"--db" || a == u"--pedido") {
-            if (i + 1 >= args.size()) falhar(kUso, QCoreApplication::translate("etiqueta", "%1 precisa de um valor").arg(a));
+            if (i + 1 >= args.size())
+                falhar(kUso, QCoreApplication::translate("etiqueta", "%1 precisa de um valor").arg(a));
             const QString valor = args[++i];
             if (a == u"--db") {
                 conexao = valor;
@@ -176,23 +219,27 @@ int main(int argc, char* argv[]) {
             }
             QFile arquivo(valor);
             if (!arquivo.open(QIODevice::ReadOnly | QIODevice::Text))
-                falhar(kUso, QCoreApplication::translate("etiqueta", "não foi possível ler o pedido %1: %2").arg(valor, arquivo.errorString()));
+                falhar(kUso, QCoreApplication::translate("etiqueta", "não foi possível ler o pedido %1: %2")
+                                 .arg(valor, arquivo.errorString()));
             QTextStream entrada(&arquivo);
             int numeroLinha = 0;
             while (!entrada.atEnd()) {
                 const QString linha = entrada.readLine().trimmed();
                 ++numeroLinha;
                 if (linha.isEmpty() || linha.startsWith(u'#')) continue;
-                lerPar(valores, linha, QCoreApplication::translate("etiqueta", "%1, linha %2").arg(valor).arg(numeroLinha));
+                lerPar(valores, linha,
+                       QCoreApplication::translate("etiqueta", "%1, linha %2").arg(valor).arg(numeroLinha));
             }
             continue;
         }
-        if (a.startsWith(QStringLiteral("--"))) falhar(kUso, QCoreApplication::translate("etiqueta", "opção desconhecida: %1").arg(a));
+        if (a.startsWith(QStringLiteral("--")))
+            falhar(kUso, QCoreApplication::translate("etiqueta", "opção desconhecida: %1").arg(a));
         lerPar(daLinha, a, QCoreApplication::translate("etiqueta", "linha de comando"));
     }
     for (auto it = daLinha.cbegin(); it != daLinha.cend(); ++it) valores[it.key()] = it.value();
     const Pedido p(valores);
-    if (!p.tem("layout")) falhar(kUso, QCoreApplication::translate("etiqueta", "informe o layout da etiqueta (layout=ID)"));
+    if (!p.tem("layout"))
+        falhar(kUso, QCoreApplication::translate("etiqueta", "informe o layout da etiqueta (layout=ID)"));
 
     // The connection: a password never comes on the command line.
     const QByteArray conninfo = conexao.toUtf8();
@@ -207,7 +254,10 @@ int main(int argc, char* argv[]) {
         for (PQconninfoOption* o = opcoes; o->keyword; ++o)
             if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val) senha = true;
         PQconninfoFree(opcoes);
-        if (senha) falhar(kUso, QCoreApplication::translate("etiqueta", "senha na linha de comando é recusada: use PGPASSWORD ou o arquivo ~/.pgpass"));
+        if (senha)
+            falhar(kUso,
+                   QCoreApplication::translate(
+                       "etiqueta", "senha na linha de comando é recusada: use PGPASSWORD ou o arquivo ~/.pgpass"));
     }
     const char* chaves[] = {"dbname", "application_name", nullptr};
     const char* valoresConexao[] = {conninfo.constData(), "korva-etiqueta", nullptr};
@@ -218,8 +268,10 @@ int main(int argc, char* argv[]) {
     // Labels are printed with an operator's rights only.
     const char* super = PQparameterStatus(conn.get(), "is_superuser");
     if (!super || qstrcmp(super, "off") != 0)
-        falhar(kConexao, QCoreApplication::translate("etiqueta", "o login \"%1\" é superusuário: use o login de um operador (membro de korva_user)")
-                             .arg(QString::fromUtf8(PQuser(conn.get()))));
+        falhar(kConexao,
+               QCoreApplication::translate(
+                   "etiqueta", "o login \"%1\" é superusuário: use o login de um operador (membro de korva_user)")
+                   .arg(QString::fromUtf8(PQuser(conn.get()))));
 
     MensagensGuardadas mensagens;
     ui::installMessageSink(&mensagens);
@@ -254,25 +306,32 @@ int main(int argc, char* argv[]) {
         e.nomeTerminal = NomeEstacao();
         e.portaImpressora = p.texto("porta");
         if (e.portaImpressora.isEmpty() && !e.usaSpoolImpressora) {
-            e.portaImpressora = registro({QStringLiteral("select porta_impressora_1 from korva_pcp.parametro_balanca "
-                                                         "where upper(estacao) = upper(:estacao) "
-                                                         "and codigo_empresa = :empresa")},
-                                         {{QStringLiteral("estacao"), NomeEstacao()}, {QStringLiteral("empresa"), empresa}})
-                                    .value(QStringLiteral("porta_impressora_1"))
-                                    .toString();
+            e.portaImpressora =
+                registro({QStringLiteral("select porta_impressora_1 from korva_pcp.parametro_balanca "
+                                         "where upper(estacao) = upper(:estacao) "
+                                         "and codigo_empresa = :empresa")},
+                         {{QStringLiteral("estacao"), NomeEstacao()}, {QStringLiteral("empresa"), empresa}})
+                    .value(QStringLiteral("porta_impressora_1"))
+                    .toString();
             if (e.portaImpressora.isEmpty())
-                falhar(kPedido, QCoreApplication::translate("etiqueta", "a estação %1 não tem impressora parametrizada: informe porta=").arg(NomeEstacao()));
+                falhar(kPedido, QCoreApplication::translate(
+                                    "etiqueta", "a estação %1 não tem impressora parametrizada: informe porta=")
+                                    .arg(NomeEstacao()));
         }
 
         // A reprint starts from the box as it was registered.
         QVariantMap caixa;
         if (p.tem("segunda-via")) {
-            if (!p.tem("caixa")) falhar(kUso, QCoreApplication::translate("etiqueta", "segunda-via precisa da caixa (caixa=NUMERO)"));
-            caixa = registro({QStringLiteral("select l.*, p.codigo_produto from korva_pcp.lote_entrada l"),
-                              QStringLiteral("  left join korva_ven.produto p on p.sequencial_produto = l.sequencial_produto"),
-                              QStringLiteral(" where l.numero_caixa = :caixa order by l.id_lote_entrada desc limit 1")},
-                             {{QStringLiteral("caixa"), p.texto("caixa")}});
-            if (caixa.isEmpty()) falhar(kPedido, QCoreApplication::translate("etiqueta", "Caixa %1 não encontrada!").arg(p.texto("caixa")));
+            if (!p.tem("caixa"))
+                falhar(kUso, QCoreApplication::translate("etiqueta", "segunda-via precisa da caixa (caixa=NUMERO)"));
+            caixa = registro(
+                {QStringLiteral("select l.*, p.codigo_produto from korva_pcp.lote_entrada l"),
+                 QStringLiteral("  left join korva_ven.produto p on p.sequencial_produto = l.sequencial_produto"),
+                 QStringLiteral(" where l.numero_caixa = :caixa order by l.id_lote_entrada desc limit 1")},
+                {{QStringLiteral("caixa"), p.texto("caixa")}});
+            if (caixa.isEmpty())
+                falhar(kPedido,
+                       QCoreApplication::translate("etiqueta", "Caixa %1 não encontrada!").arg(p.texto("caixa")));
             e.seta2ViaImpressa = true;
             e.idMotivoSegundaVia = p.numero("segunda-via");
             e.idLoteEntrada = caixa.value(QStringLiteral("id_lote_entrada"));
@@ -287,12 +346,15 @@ int main(int argc, char* argv[]) {
             bool numerico = false;
             produto.toLongLong(&numerico);
             const QVariantMap pr =
-                numerico ? registro({QStringLiteral("select sequencial_produto, codigo_produto, "
-                                                    "coalesce(dias_validade, 0) as dias, codigo_unidade_medida "
-                                                    "from korva_ven.produto where codigo_produto = cast(:codigo as numeric)")},
-                                    {{QStringLiteral("codigo"), produto}})
-                         : QVariantMap();
-            if (pr.isEmpty()) falhar(kPedido, QCoreApplication::translate("etiqueta", "Produto %1 não cadastrado!").arg(produto));
+                numerico
+                    ? registro(
+                          {QStringLiteral("select sequencial_produto, codigo_produto, "
+                                          "coalesce(dias_validade, 0) as dias, codigo_unidade_medida "
+                                          "from korva_ven.produto where codigo_produto = cast(:codigo as numeric)")},
+                          {{QStringLiteral("codigo"), produto}})
+                    : QVariantMap();
+            if (pr.isEmpty())
+                falhar(kPedido, QCoreApplication::translate("etiqueta", "Produto %1 não cadastrado!").arg(produto));
             e.sequencialProduto = pr.value(QStringLiteral("sequencial_produto")).toDouble();
             e.codigoProduto = pr.value(QStringLiteral("codigo_produto")).toString();
             e.unidadeMedidaProduto = pr.value(QStringLiteral("codigo_unidade_medida")).toString();
@@ -308,7 +370,8 @@ int main(int argc, char* argv[]) {
                                                              "where id_lote_entrada = :lote")},
                                              {{QStringLiteral("lote"), p.numero("reprocessar")}})
                                         .isEmpty())
-            falhar(kPedido, QCoreApplication::translate("etiqueta", "Lote de entrada %1 não encontrado!").arg(p.texto("reprocessar")));
+            falhar(kPedido, QCoreApplication::translate("etiqueta", "Lote de entrada %1 não encontrado!")
+                                .arg(p.texto("reprocessar")));
 
         const auto numeroOu = [&](const char* chave, const char* coluna) {
             return p.tem(chave) || caixa.isEmpty() ? p.numero(chave) : daCaixa(coluna).toDouble();
@@ -366,7 +429,9 @@ int main(int argc, char* argv[]) {
                 bool ok2 = false;
                 const double lote = parte.section(u':', 0, 0).trimmed().toDouble(&ok1);
                 const double pecas = parte.section(u':', 1, 1).trimmed().toDouble(&ok2);
-                if (!ok1 || !ok2) falhar(kUso, QCoreApplication::translate("etiqueta", "lote-abate espera ID:PECAS, não %1").arg(parte));
+                if (!ok1 || !ok2)
+                    falhar(kUso,
+                           QCoreApplication::translate("etiqueta", "lote-abate espera ID:PECAS, não %1").arg(parte));
                 lista->append({lote, pecas});
             }
             e.atualizaLoteAbate = 1;
@@ -394,8 +459,10 @@ int main(int argc, char* argv[]) {
     const QStringList textos = mensagens.textos();
     if (!textos.isEmpty()) falhar(kNaoImpressa, textos.first());
     if (!job->erroFinal().isEmpty()) falhar(kNaoImpressa, job->erroFinal());
-    if (!fim.retornoValidacaoTesteira) falhar(kNaoImpressa, QCoreApplication::translate("etiqueta", "etiqueta não validada"));
-    if (!job->etiquetaFoiImpressa()) falhar(kNaoImpressa, QCoreApplication::translate("etiqueta", "etiqueta não impressa"));
+    if (!fim.retornoValidacaoTesteira)
+        falhar(kNaoImpressa, QCoreApplication::translate("etiqueta", "etiqueta não validada"));
+    if (!job->etiquetaFoiImpressa())
+        falhar(kNaoImpressa, QCoreApplication::translate("etiqueta", "etiqueta não impressa"));
     QTextStream saida(stdout);
     saida << "caixa=" << fim.numeroCaixa << '\n';
     if (!fim.idLoteEntradaGerado.isNull()) saida << "lote=" << fim.idLoteEntradaGerado.toString() << '\n';
