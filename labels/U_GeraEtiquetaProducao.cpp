@@ -13,7 +13,9 @@
 #include "NumeroCaixa.h"
 #include "SaidaImpressora.h"
 #include "U_EtiquetaZPL.h"
+#include "U_RastreioOrigem.h"
 #include "database/U_BancoDados.h"
+#include "module/ProducaoAutomatizada.h"
 #include "platform/Exception.h"
 #include "platform/Formats.h"
 #include "platform/Text.h"
@@ -60,6 +62,41 @@ QString semConteudo(const QString& id) {
            QStringLiteral(
                ") não gerou conteúdo para a etiqueta: nenhum campo dos seus registros tem valor. Por "
                "favor, verifique!");
+}
+
+// An empty text is NULL for the plant's statements, as it was on the original server.
+void vincularTexto(db::Query& q, const char* nome, const QString& valor) {
+    db::Param& p = q.paramByName(QLatin1String(nome));
+    p.setText(valor);
+    if (valor.isEmpty()) p.setNull();
+}
+
+void vincularNumero(db::Query& q, const char* nome, const QVariant& valor) {
+    db::Param& p = q.paramByName(QLatin1String(nome));
+    bool ok = false;
+    const double numero = valor.toDouble(&ok);
+    p.setReal(numero);
+    if (valor.isNull() || !ok) p.setNull();
+}
+
+void vincularNumeroNaoZero(db::Query& q, const char* nome, double valor) {
+    db::Param& p = q.paramByName(QLatin1String(nome));
+    p.setReal(valor);
+    if (valor == 0) p.setNull();
+}
+
+void vincularDataHora(db::Query& q, const char* nome, const QDateTime& valor) {
+    db::Param& p = q.paramByName(QLatin1String(nome));
+    p.setDateTime(valor);
+    if (!valor.isValid()) p.setNull();
+}
+
+/// The day only.
+void vincularData(db::Query& q, const char* nome, const QVariant& valor) {
+    db::Param& p = q.paramByName(QLatin1String(nome));
+    const QDate dia = valor.toDate();
+    p.setDate(dia);
+    if (valor.isNull() || !dia.isValid()) p.setNull();
 }
 
 void reabrir(db::Query* q) {
@@ -128,8 +165,10 @@ void TGeraEtiquetaTesteira::run() {
     if (!etiqueta.usaSpoolImpressora) trava.lock();
     try {
         Execute();
+    } catch (const std::exception& e) {
+        // Any other error ends the job without a message of its own; the requester may read it.
+        m_erroFinal = mensagemDoErro(e);
     } catch (...) {
-        // An abort or any other error ends the job without a message of its own.
     }
     FprocessoTerminado = true;
 }
@@ -169,21 +208,7 @@ void TGeraEtiquetaTesteira::Execute() {
         validouEtq = true;
         etiqueta.retornoValidacaoTesteira = true;
         try {
-            if (etiqueta.validaTesteira || etiqueta.geraLoteEntrada || etiqueta.atualizaLoteAbate == 1 ||
-                etiqueta.atualizaPrateleira || etiqueta.seta2ViaImpressa ||
-                etiqueta.setaImpressaoClassificacaoFinalRastreabilidade) {
-                // Validation, lot registration, shelves, slaughter-lot shares, second copies and
-                // slaughter registrations are not done by this station: such a request prints nothing
-                // rather than half of it.
-                MostrarMensagem(QStringLiteral("Solicitação de etiqueta com opções que esta estação não executa "
-                                               "(validação, lote, prateleira, lote de abate, segunda via ou "
-                                               "registro de abate)."),
-                                20);
-                throw AbortarJob();
-            }
-            if (validouEtq && etiqueta.imprimeTesteira) {
-                if (ImprimirEtiqueta(false)) ImprimirEtiqueta(true);
-            }
+            ProduzirEtiqueta();
         } catch (const AbortarJob&) {
             return;
         }
@@ -301,7 +326,9 @@ void TGeraEtiquetaTesteira::CancelarLoteEntrada(const QString& motivo) {
         q.execSql();
     }
     if (etiqueta.geraLoteEntrada) CancelarLoteNaoImpresso(dataBaseNameThread, lote, motivo);
-    if (etiqueta.reprocessamento == 1) {
+    // Only a lot this job retired is restored: otherwise the latest movement of the day would be
+    // taken from a lot the job never touched.
+    if (etiqueta.reprocessamento == 1 && m_loteAnteriorRetirado) {
         db::Query q(dataBaseNameThread);
         q.setSql({QStringLiteral("with l as (update korva_pcp.lote_entrada set reprocessamento = 0, cancelado = 0"),
                   QStringLiteral("            where id_lote_entrada = :id_lote_entrada returning id_lote_entrada)"),
@@ -315,7 +342,9 @@ void TGeraEtiquetaTesteira::CancelarLoteEntrada(const QString& motivo) {
                                  "korva.sysdate()) + interval '1 day')")});
         q.paramByName(QStringLiteral("id_lote_entrada")).setReal(etiqueta.idLoteAnteriorRep.toDouble());
         q.execSql();
+        m_loteAnteriorRetirado = false;
     }
+    m_loteGerado = false;
 }
 
 bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
@@ -331,7 +360,11 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
     layout.paramByName(QStringLiteral("ID_LAYOUT")).setReal(id);
     layout.open();
     if (layout.eof()) {
-        MostrarMensagem(QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(identificador(id)), 20);
+        const QString mensagem =
+            QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(identificador(id));
+        MostrarMensagem(mensagem, 20);
+        // The box's lot does not outlive the job that could not print its label.
+        if (m_loteGerado) CancelarLoteEntrada(QStringLiteral("03-") + mensagem);
         throw AbortarJob();
     }
     bool resultado = false;
@@ -480,6 +513,560 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
 }
 
 void TGeraEtiquetaTesteira::MarcarRegistroAbate() {
-    // Not done yet: the station's requests never ask for it, and Execute refuses a request that
-    // does before any label.
+    db::Query q(dataBaseNameThread);
+    if (!etiqueta.seta2ViaImpressa) {
+        q.setSql({QStringLiteral("update KORVA_PEC.REGISTRO_ABATE set IMPRIMIU = 1"),
+                  QStringLiteral(" where SUBSTR(CRACHA, 1, 4) = SUBSTR(cast(:CRACHA as text), 1, 4)"),
+                  QStringLiteral("   and DATA_ABATE = :DATA_ABATE"),
+                  QStringLiteral("   and CODIGO_EMPRESA = :CODIGO_EMPRESA")});
+    } else {
+        q.setSql(QStringLiteral(
+            "select korva_pec.pkg_registro_abate_marcar_segunda_via(:CRACHA, :DATA_ABATE, :CODIGO_EMPRESA)"));
+    }
+    vincularTexto(q, "CRACHA", etiqueta.cracha);
+    vincularData(q, "DATA_ABATE", etiqueta.dataAbate);
+    vincularNumero(q, "CODIGO_EMPRESA", etiqueta.codigoEmpresa);
+    q.execSql();
+}
+
+void TGeraEtiquetaTesteira::ProduzirEtiqueta() {
+    m_loteGerado = false;
+    m_loteAnteriorRetirado = false;
+    // A cancellation of this label never reaches the lot of an earlier label of the job.
+    if (etiqueta.geraLoteEntrada) etiqueta.idLoteEntradaGerado = QVariant();
+    if (etiqueta.validaTesteira) ValidarEtiqueta();
+    if (validouEtq && etiqueta.geraLoteEntrada) {
+        etiqueta.producao = 1;
+        GerarLoteEntrada();
+    }
+    if (etiqueta.atualizaLoteAbate == 1) AtualizarLoteAbate();
+    // A lot the shelf step had to cancel gets no label.
+    if (validouEtq && etiqueta.atualizaPrateleira && !AtualizarPrateleira()) validouEtq = false;
+    if (!validouEtq || !etiqueta.imprimeTesteira) return;
+
+    bool segundaVia = false;
+    bool impressa = false;
+    try {
+        if (etiqueta.seta2ViaImpressa) {
+            IniciarSegundaVia();
+            segundaVia = true;
+        }
+        impressa = ImprimirEtiqueta(false) && ImprimirEtiqueta(true);
+    } catch (...) {
+        // A label that was not printed leaves neither its second-copy mark nor its lot behind,
+        // however the printing ended.
+        try {
+            if (segundaVia) RetirarSegundaVia();
+            if (m_loteGerado) CancelarLoteEntrada(QStringLiteral("04-Falha na impressão"));
+        } catch (...) {
+        }
+        throw;
+    }
+    if (!impressa) {
+        if (segundaVia) RetirarSegundaVia();
+        if (m_loteGerado) CancelarLoteEntrada(QStringLiteral("04-Falha na impressão"));
+    }
+}
+
+void TGeraEtiquetaTesteira::IniciarSegundaVia() {
+    db::Query q(dataBaseNameThread);
+    q.setSql(
+        QStringLiteral("select korva_pcp.pkg_segunda_via_iniciar(:numero_caixa, :ID_LOTE_ENTRADA, "
+                       ":ID_MOTIVO_SEGUNDA_VIA, :ESTACAO)"));
+    vincularTexto(q, "numero_caixa", etiqueta.numeroCaixa);
+    vincularNumero(q, "ID_LOTE_ENTRADA", etiqueta.idLoteEntrada);
+    vincularNumero(q, "ID_MOTIVO_SEGUNDA_VIA", etiqueta.idMotivoSegundaVia);
+    vincularTexto(q, "ESTACAO", etiqueta.nomeTerminal);
+    q.execSql();
+}
+
+void TGeraEtiquetaTesteira::RetirarSegundaVia() {
+    db::Query q(dataBaseNameThread);
+    q.setSql(QStringLiteral("update korva_pcp.lote_entrada set segunda_via = 0 where numero_caixa = :numero_caixa"));
+    vincularTexto(q, "numero_caixa", etiqueta.numeroCaixa);
+    q.execSql();
+}
+
+void TGeraEtiquetaTesteira::GerarLoteEntrada() {
+    try {
+        etiqueta.idLoteEntradaGerado = ProximoValorSequencia(QStringLiteral("korva_pcp.sq_lote_entrada"));
+        const QVariant lote = etiqueta.idLoteEntradaGerado;
+        {
+            db::Query q(dataBaseNameThread);
+            q.setSql({
+                QStringLiteral("insert into korva_pcp.lote_entrada"),
+                QStringLiteral(
+                    "  (id_lote_entrada, numero_caixa, data_producao, sequencial_produto, peso, tipo_movimento,"),
+                QStringLiteral(
+                    "   especie_movimento, id_parametro_lote, data_validade, quantidade, tipo_embalagem, tara_total,"),
+                QStringLiteral(
+                    "   reimpressao, producao, reprocessamento, tara_embalagem, tara_caixa, id_tabela_pcp, id_idioma,"),
+                QStringLiteral(
+                    "   id_item_tabela_pcp, data_impressa, data_abate, id_lote_anterior, data_congelamento, sexo,"),
+                QStringLiteral(
+                    "   codigo_sif, id_local_producao, id_linha_producao, id_ordem_venda, id_pallet, nome_terminal,"),
+                QStringLiteral(
+                    "   peso_padrao_real, ID_PROCESSO, AGRUPARPROCESSO, UTILIZA_PROCESSO_PRODUCAO, QTDE_VARA,"),
+                QStringLiteral("   ID_RECIPIENTE_INDUSTRIAL, TARA_TOTAL_VARA, PESO_RECIPIENTE, ID_RECEPCAO_ORIGEM,"),
+                QStringLiteral("   ID_RASTREIO_ORIGEM)"),
+                QStringLiteral("values"),
+                QStringLiteral(
+                    "  (:id_lote_entrada, :numero_caixa, cast(:data_producao as date), :sequencial_produto, :peso,"),
+                QStringLiteral(
+                    "   :tipo_movimento, :especie_movimento, :id_parametro_lote, cast(:data_validade as date),"),
+                QStringLiteral(
+                    "   :quantidade, :tipo_embalagem, :tara_total, :reimpressao, :producao, :reprocessamento,"),
+                QStringLiteral("   :tara_embalagem, :tara_caixa, :id_tabela_pcp, :id_idioma, :id_item_tabela_pcp,"),
+                QStringLiteral(
+                    "   cast(:data_impressa as date), :data_abate, :id_lote_anterior, :data_congelamento, :sexo,"),
+                QStringLiteral("   :codigo_sif, :ID_LOCAL_PRODUCAO, :id_linha_producao, :id_ordem_venda, :id_pallet,"),
+                QStringLiteral("   :NOME_TERMINAL, :peso_padrao_real, :ID_PROCESSO, :AGRUPARPROCESSO,"),
+                QStringLiteral(
+                    "   :UTILIZA_PROCESSO_PRODUCAO, :QTDE_VARA, :ID_RECIPIENTE_INDUSTRIAL, :TARA_TOTAL_VARA,"),
+                QStringLiteral("   :PESO_RECIPIENTE, :ID_RECEPCAO_ORIGEM, :ID_RASTREIO_ORIGEM)"),
+            });
+            const TEtiqueta& e = etiqueta;
+            vincularNumero(q, "id_lote_entrada", lote);
+            vincularTexto(q, "numero_caixa", e.numeroCaixa);
+            vincularDataHora(q, "data_producao", e.dataProducao);
+            q.paramByName(QStringLiteral("sequencial_produto")).setReal(e.sequencialProduto);
+            q.paramByName(QStringLiteral("peso")).setReal(e.pesoLiquido);
+            q.paramByName(QStringLiteral("tipo_movimento")).setReal(e.tipoMovimento);
+            vincularTexto(q, "especie_movimento", e.especieMovimento);
+            q.paramByName(QStringLiteral("id_parametro_lote")).setReal(e.idParametroLote);
+            vincularDataHora(q, "data_validade", e.dataValidade);
+            q.paramByName(QStringLiteral("quantidade")).setInteger(e.qtdPC);
+            vincularNumero(q, "tipo_embalagem", e.tipoEmbalagem);
+            q.paramByName(QStringLiteral("tara_total")).setReal(e.tara);
+            q.paramByName(QStringLiteral("reimpressao")).setInteger(e.reimpressao);
+            q.paramByName(QStringLiteral("producao")).setInteger(e.producao);
+            q.paramByName(QStringLiteral("reprocessamento")).setInteger(e.reprocessamento);
+            q.paramByName(QStringLiteral("tara_embalagem")).setReal(e.taraEmbalagem);
+            q.paramByName(QStringLiteral("tara_caixa")).setReal(e.taraCaixa);
+            vincularNumero(q, "id_tabela_pcp", e.idTabelaPcp);
+            q.paramByName(QStringLiteral("id_idioma")).setValue(e.idIdioma);
+            vincularNumero(q, "id_item_tabela_pcp", e.idItemTabelaPcp);
+            vincularDataHora(q, "data_impressa", e.dataImpressa);
+            vincularData(q, "data_abate", e.dataAbate);
+            vincularNumero(q, "id_lote_anterior", e.idLoteAnteriorRep);
+            vincularData(q, "data_congelamento", e.dataCongelamento);
+            vincularTexto(q, "sexo", e.sexo.toString());
+            vincularTexto(q, "codigo_sif", e.codigoSif);
+            vincularNumero(q, "ID_LOCAL_PRODUCAO", e.idLocalProducao);
+            q.paramByName(QStringLiteral("id_linha_producao")).setReal(e.idLinhaProducao);
+            vincularNumero(q, "id_ordem_venda", e.idOrdemVenda);
+            vincularNumero(q, "id_pallet", e.idPallet);
+            vincularTexto(q, "NOME_TERMINAL", e.nomeTerminal);
+            vincularNumeroNaoZero(q, "peso_padrao_real", e.pesoPadraoReal);
+            vincularNumeroNaoZero(q, "ID_PROCESSO", e.idProcesso);
+            vincularTexto(q, "AGRUPARPROCESSO", e.agruparProcesso);
+            q.paramByName(QStringLiteral("UTILIZA_PROCESSO_PRODUCAO")).setReal(e.utilizaProcessoProducao ? 1 : 0);
+            q.paramByName(QStringLiteral("QTDE_VARA")).setReal(e.qtdeVara);
+            vincularNumeroNaoZero(q, "ID_RECIPIENTE_INDUSTRIAL", e.idRecipienteIndustrial);
+            q.paramByName(QStringLiteral("TARA_TOTAL_VARA")).setReal(e.taraTotalVara);
+            q.paramByName(QStringLiteral("PESO_RECIPIENTE")).setReal(e.pesoRecipiente);
+            vincularNumeroNaoZero(q, "ID_RECEPCAO_ORIGEM", e.idRecepcaoOrigem.toDouble());
+            vincularNumeroNaoZero(q, "ID_RASTREIO_ORIGEM", e.idRastreioOrigem.toDouble());
+            q.execSql();
+            m_loteGerado = true;
+        }
+
+        if (etiqueta.reprocessamento == 1) {
+            db::Query q(dataBaseNameThread);
+            q.setSql(QStringLiteral(
+                "select korva_pcp.pkg_lote_entrada_reprocessar(:id_lote_entrada) as RETIRADO from dual"));
+            vincularNumero(q, "id_lote_entrada", etiqueta.idLoteAnteriorRep);
+            q.open();
+            m_loteAnteriorRetirado = q.fieldByName(QStringLiteral("RETIRADO")).asBoolean();
+        }
+
+        if (db::Query* internas = etiqueta.Q_EtiquetaInterna) {
+            // The requester's dataset is read and reopened on the window thread only.
+            QList<QVariant> ids;
+            bool aberta = false;
+            atualizarJanela([internas, &ids, &aberta] {
+                aberta = internas->isActive();
+                if (!aberta) return;
+                for (internas->first(); !internas->eof(); internas->next())
+                    ids.append(internas->fieldByName(QStringLiteral("ID")).value());
+            });
+            if (aberta) {
+                for (const QVariant& id : ids) {
+                    db::Query q(dataBaseNameThread);
+                    q.setSql(
+                        QStringLiteral("update KORVA_PCP.ETIQUETA_INTERNA set ID_LOTE_ENTRADA = :id_lote_entrada "
+                                       "where ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
+                    vincularNumero(q, "id_lote_entrada", lote);
+                    vincularNumero(q, "ID_ETIQUETA_INTERNA", id);
+                    q.execSql();
+                }
+                atualizarJanela([internas] { reabrir(internas); });
+            }
+        }
+
+        if (etiqueta.geraProducaoAutomatica) {
+            db::Query sq(dataBaseNameThread);
+            sq.setSql(QStringLiteral(
+                "select nextval('korva_pcp.sq_producao_automatica') as id_producao_automatica from dual"));
+            sq.open();
+            const double id = sq.fieldByName(QStringLiteral("id_producao_automatica")).asFloat();
+            db::Query q(dataBaseNameThread);
+            q.setSql({
+                QStringLiteral("insert into korva_pcp.producao_automatica"),
+                QStringLiteral("  (id_producao_automatica, id_linha_producao, id_pre_etiqueta, id_lote_entrada,"),
+                QStringLiteral(
+                    "   data_producao, data_criacao, usuario_criacao, string_plc, mensagem_erro, id_tabela_pcp,"),
+                QStringLiteral("   origem_automatica)"),
+                QStringLiteral(
+                    "values (:id_producao_automatica, :id_linha_producao, :id_pre_etiqueta, :id_lote_entrada,"),
+                QStringLiteral(
+                    "        :data_producao, korva.sysdate(), korva.usuario(), :string_plc, :mensagem_erro,"),
+                QStringLiteral("        :id_tabela_pcp, :origem_automatica)"),
+            });
+            q.paramByName(QStringLiteral("id_producao_automatica")).setReal(id);
+            q.paramByName(QStringLiteral("id_linha_producao")).setReal(etiqueta.idLinhaProducao);
+            q.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(etiqueta.PreEtiquetaID);
+            vincularNumero(q, "id_lote_entrada", lote);
+            vincularDataHora(q, "data_producao", etiqueta.dataProducao);
+            q.paramByName(QStringLiteral("string_plc"))
+                .setText(etiqueta.PreEtiquetasLeitura + u'%' +
+                         FormatarNumero(etiqueta.PreEtiquetaQtdePecas, QStringLiteral("00")) + u'%' +
+                         DoubleParaTexto(etiqueta.pesoLiquido * 1000) + u'g');
+            q.paramByName(QStringLiteral("mensagem_erro"))
+                .setText(QStringLiteral("Gerado Lote Entrada (Saída de Produção)"));
+            vincularNumero(q, "id_tabela_pcp", etiqueta.idTabelaPcp);
+            q.paramByName(QStringLiteral("origem_automatica")).setInteger(0);
+            q.execSql();
+        }
+    } catch (const std::exception& e) {
+        // The recorded reason stays Portuguese whatever the operator's language.
+        const QString erro = u'\r' + mensagemDoErro(e);
+        MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + erro, 12);
+        CancelarLoteEntrada(QStringLiteral("05-Problemas ao gerar Etiqueta Testeira! ") + erro);
+        throw AbortarJob();
+    }
+}
+
+void TGeraEtiquetaTesteira::AtualizarLoteAbate() {
+    // The job owns the list from here on, whatever becomes of the label.
+    const std::shared_ptr<QList<TLoteAbate>> lista = std::move(etiqueta.listaLoteAbate);
+    etiqueta.listaLoteAbate.reset();
+    if (!validouEtq || !lista) return;
+    try {
+        for (const TLoteAbate& parte : *lista) {
+            const double id = ProximoValorSequencia(QStringLiteral("KORVA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE"));
+            db::Query q(dataBaseNameThread);
+            // A share of a slaughter lot the box already has adds its pieces to it.
+            q.setSql({
+                QStringLiteral("with a as (update korva_pcp.lote_entrada_lote_abate"),
+                QStringLiteral("              set quantidade_peca = quantidade_peca + :quantidade_peca"),
+                QStringLiteral(
+                    "            where id_lote_entrada = :id_lote_entrada and id_lote_abate = :id_lote_abate"),
+                QStringLiteral("           returning 1)"),
+                QStringLiteral("insert into korva_pcp.lote_entrada_lote_abate"),
+                QStringLiteral("  (quantidade_peca, id_lote_entrada_lote_abate, id_lote_entrada, id_lote_abate)"),
+                QStringLiteral(
+                    "select :quantidade_peca, :id_lote_entrada_lote_abate, :id_lote_entrada, :id_lote_abate"),
+                QStringLiteral(" where not exists (select 1 from a)"),
+            });
+            vincularNumero(q, "quantidade_peca", parte.quantidadePeca);
+            q.paramByName(QStringLiteral("id_lote_entrada_lote_abate")).setReal(id);
+            vincularNumero(q, "id_lote_entrada", etiqueta.idLoteEntradaGerado);
+            vincularNumero(q, "id_lote_abate", parte.idLoteAbate);
+            q.execSql();
+        }
+    } catch (const std::exception& e) {
+        // The recorded reason stays Portuguese whatever the operator's language.
+        const QString erro = u'\r' + mensagemDoErro(e);
+        MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + erro, 12);
+        CancelarLoteEntrada(QStringLiteral("06-Problemas ao gerar Etiqueta Testeira! ") + erro);
+        throw AbortarJob();
+    }
+}
+
+bool TGeraEtiquetaTesteira::AtualizarPrateleira() {
+    try {
+        db::Query q(dataBaseNameThread);
+        q.setSql(QStringLiteral(
+            "select korva_pcp.pkg_prateleira_atualizar(:tipo_prateleira, :sequencial_produto, :numero_caixa)"));
+        vincularTexto(q, "tipo_prateleira", etiqueta.tipoPrateleira);
+        q.paramByName(QStringLiteral("sequencial_produto")).setReal(etiqueta.sequencialProduto);
+        vincularTexto(q, "numero_caixa", etiqueta.numeroCaixa);
+        q.execSql();
+        return true;
+    } catch (const std::exception& e) {
+        CancelarLoteEntrada(QStringLiteral("01-") + mensagemDoErro(e));
+        // The lot is gone and its label will not print: the operator is told why.
+        MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + u'\r' + mensagemDoErro(e), 12);
+        return false;
+    }
+}
+
+void TGeraEtiquetaTesteira::ValidarEtiqueta() {
+    const TEtiqueta& e = etiqueta;
+    const QDateTime agora = DataHoraServidor();
+    const auto falhar = [this](const QString& texto, int tamanho) {
+        validouEtq = false;
+        MostrarMensagem(texto, tamanho);
+    };
+    const auto dia = [](const QDate& d) { return d.toString(formatSettings().shortDateFormat); };
+    const QString cr = QStringLiteral("\r");
+
+    // 1. Pieces against the raw material that entered a traced order.
+    if (e.validaPcPrdRastreabilidade) {
+        try {
+            db::Query q(dataBaseNameThread);
+            q.setSql(
+                QStringLiteral("select korva_pcp.quantidade_pc_restante(:CODIGO_PRODUTO, :ID_ITEM_TABELA_PCP) "
+                               "as QUANTIDADE_PC_RESTANTE from dual"));
+            vincularTexto(q, "CODIGO_PRODUTO", e.codigoProduto);
+            vincularNumero(q, "ID_ITEM_TABELA_PCP", e.idItemTabelaPcp);
+            q.open();
+            // No balance (an item of another product, no factor) allows no piece.
+            const double restante = q.eof() ? 0 : q.fieldByName(QStringLiteral("QUANTIDADE_PC_RESTANTE")).asFloat();
+            if (restante < e.qtdPC) {
+                falhar(tr("Rastreabilidade Ativada para esta OP!") + cr + cr +
+                           tr("Quantidade de Peças informada (%1) ultrapassou a quantidade restante possível(%2) em "
+                              "Relação a Matéria Prima que Entrou na Produção!")
+                               .arg(QString::number(e.qtdPC), DoubleParaTexto(restante)),
+                       18);
+            }
+        } catch (const std::exception&) {
+            validouEtq = false;
+        }
+    }
+
+    // 2. The line's factory code, or the order checks.
+    if (validouEtq) {
+        if (e.origemProcessoLinha == u"T") {
+            if (e.imprimeCodigoFabricaCodBar && e.codigoFabricaCodBar.isEmpty()) {
+                falhar(tr("É necessário parametrizar o Código de Fábrica no Cadastro de Linhas de Produção! Linha "
+                          "código => %1")
+                           .arg(DoubleParaTexto(e.idLinhaProducao)),
+                       20);
+            }
+        } else if (e.operacaoProcessoTela != u"RE" && e.operacaoProcessoTela != u"RP") {
+            ValidarOrdem();
+        }
+    }
+
+    // 3. The production date within the stock horizon of the product's warehouse.
+    if (validouEtq && e.validarDataValidade) {
+        try {
+            db::Query q(dataBaseNameThread);
+            q.setSql({QStringLiteral("select coalesce(p.dias_futuros_estoque, 0) as DIAS"),
+                      QStringLiteral(
+                          "  from korva_ven.produto pr, korva_mat.almoxarifado a, korva_mat.parametro_materiais p"),
+                      QStringLiteral(" where p.codigo_empresa = a.codigo_empresa"),
+                      QStringLiteral("   and a.codigo_almoxarifado = pr.codigo_almoxarifado"),
+                      QStringLiteral("   and pr.codigo_produto = cast(:codigo_produto as numeric)")});
+            vincularTexto(q, "codigo_produto", e.codigoProduto);
+            q.open();
+            if (!q.eof()) {
+                const QDate limite = agora.date().addDays(q.fieldByName(QStringLiteral("DIAS")).asInteger());
+                if (limite < e.dataProducao.date()) {
+                    falhar(tr("Data de Produção(%1) inválida!!").arg(dia(e.dataProducao.date())) + cr +
+                               tr("A maior data possível setada nos parâmetros de Materiais (parâmetro \"Dias Futuro "
+                                  "Estoque\") é %1.")
+                                   .arg(dia(limite)) +
+                               cr + tr("Altere o parâmetro ou modifique a data de produção na Ordem de Produção."),
+                           20);
+                }
+            }
+        } catch (const std::exception&) {
+        }
+    }
+
+    // 4. Expiry, to the time of day. A request without one carries the platform's day zero.
+    if (validouEtq) {
+        const QDateTime validade =
+            e.dataValidade.isValid() ? e.dataValidade : QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+        if (validade < agora) falhar(tr("Data de Validade(%1) inválida!!").arg(dia(validade.date())), 20);
+    }
+
+    // 5. A deboning order must have been started on the production control.
+    if (validouEtq && e.utilizaRendimento && e.origemProcessoLinha == u"D" && e.operacaoProcessoTela != u"RE") {
+        try {
+            db::Query q(dataBaseNameThread);
+            q.setSql(
+                QStringLiteral("select substr(korva_pcp.pkg_historico_horas_tabela_pcp_situacao_tabela_pcp("
+                               ":id_tabela_pcp), 1, 30) as situacao from dual"));
+            vincularNumero(q, "id_tabela_pcp", e.idTabelaPcp);
+            q.open();
+            if (q.fieldByName(QStringLiteral("situacao")).asString() != u"Iniciada")
+                falhar(tr("Ordem de Produção não Iniciada pelo Controle de Produção!"), 25);
+        } catch (const std::exception&) {
+        }
+    }
+
+    // 6. Yield control needs the product's family to have raw materials that are products.
+    if (validouEtq && e.utilizaRendimento && e.origemProcessoLinha == u"D" && e.producao == 1) {
+        try {
+            db::Query q(dataBaseNameThread);
+            q.setSql({QStringLiteral("select 1 from korva_ven.produto p, korva_pcp.grupo g, korva_pcp.familia f,"),
+                      QStringLiteral(
+                          "       korva_pcp.familia_materia_prima mp, korva_mat.material m, korva_ven.produto pmp"),
+                      QStringLiteral(" where p.sequencial_produto = :sequencial_produto and p.id_grupo = g.id_grupo"),
+                      QStringLiteral("   and g.id_familia = f.id_familia and f.id_familia = mp.id_familia"),
+                      QStringLiteral("   and mp.codigo_material = m.codigo_material"),
+                      QStringLiteral("   and m.codigo_material = pmp.codigo_material")});
+            q.paramByName(QStringLiteral("sequencial_produto")).setReal(e.sequencialProduto);
+            q.open();
+            if (q.eof()) {
+                falhar(tr("Rendimento ativado!!!") + cr +
+                           tr("Produto %1 não possui \"parâmetro de rendimento\" cadastrado.")
+                               .arg(e.codigoProduto.trimmed()) +
+                           cr + tr("Processo abortado!"),
+                       25);
+            }
+        } catch (const std::exception&) {
+        }
+    }
+
+    // 7. The traced raw material's balance; its errors end the job.
+    if (validouEtq && !e.idRastreioOrigem.isNull()) {
+        const TRastreioOrigem r = ConsultarRastreioOrigem(e.idRastreioOrigem.toDouble());
+        if (e.pesoLiquido > r.saldoProduzir && r.unidadeMedida.toUpper() == u"KG") {
+            falhar(tr("Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: %1 Kg, Quantidade Produzida "
+                      "%2 Kg. Ordem de Recebimento %3 de %4 ID. Rastreio: %5")
+                       .arg(FormatarNumero(r.pesoRecepcionado, QStringLiteral("#####0.00")),
+                            FormatarNumero(r.pesoProduzido, QStringLiteral("#####0.00")),
+                            DoubleParaTexto(r.idOrdemRecebimento), textoDoValor(r.dataRecebimento),
+                            DoubleParaTexto(r.idRastreioOrigem)),
+                   18);
+        }
+    }
+}
+
+void TGeraEtiquetaTesteira::ValidarOrdem() {
+    const TEtiqueta& e = etiqueta;
+    const auto falhar = [this](const QString& texto, int tamanho) {
+        validouEtq = false;
+        MostrarMensagem(texto, tamanho);
+    };
+    const auto buscar = [](const char* tabela, const char* coluna, const QVariant& chave) {
+        try {
+            return BuscaValor(QLatin1String(tabela), QLatin1String(coluna), QLatin1String(coluna), QString(), chave);
+        } catch (const std::exception&) {
+            return QVariant();
+        }
+    };
+    const QString cr = QStringLiteral("\r");
+
+    // 2.1 Order and lot.
+    if (buscar("KORVA_PCP.TABELA_PCP", "ID_TABELA_PCP", e.idTabelaPcp).isNull()) {
+        falhar(tr("Ordem de Produção não informada!") + cr + tr("É necessário Informar!"), 24);
+    } else if (buscar("KORVA_PCP.PARAMETRO_LOTE", "Numero_Lote", e.numeroLote).isNull()) {
+        falhar(tr("Informe o Lote!"), 35);
+    }
+    // 2.2 to 2.7 The request itself.
+    if (validouEtq && e.codigoProduto.trimmed().isEmpty()) falhar(tr("Informe o Produto!"), 35);
+    if (validouEtq && e.qtdPC == 0) falhar(tr("Informe a Quantidade de Peças!"), 35);
+    if (validouEtq && e.validaTara && e.tara < 0) falhar(tr("Tara inválida, não pode ser negativa!"), 30);
+    if (validouEtq && e.validaPeso && e.pesoLiquido == 0) falhar(tr("Peso inválido!") + cr + tr("Peso 0(zerado)!"), 30);
+    if (validouEtq && e.validaQtdMinima && e.qtdPC < e.qtdPcMinima) {
+        falhar(tr("Quantidade inferior à quantidade mínima exigida para cada caixa!") + cr +
+                   tr("( Mínimo: %1 )").arg(e.qtdPcMinima),
+               20);
+    }
+    if (validouEtq && e.validaQtdMaxima && e.qtdPC > e.qtdPcMaxima) {
+        falhar(
+            tr("Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: %1 )").arg(e.qtdPcMaxima),
+            20);
+    }
+    // 2.8 The item's state and manual production entries.
+    if (validouEtq) {
+        try {
+            db::Query q(dataBaseNameThread);
+            q.setSql({QStringLiteral("select i.situacao, i.quantidade_produzida"),
+                      QStringLiteral("  from korva_pcp.item_tabela_pcp i"),
+                      QStringLiteral("  join korva_ven.produto p on p.sequencial_produto = i.sequencial_produto"),
+                      QStringLiteral(" where i.id_item_tabela_pcp = :id_item_tabela_pcp"),
+                      QStringLiteral("   and p.codigo_produto = cast(:codigo_produto as numeric)")});
+            vincularNumero(q, "id_item_tabela_pcp", e.idItemTabelaPcp);
+            vincularTexto(q, "codigo_produto", e.codigoProduto);
+            q.open();
+            if (!q.eof()) {
+                const QString situacao = q.fieldByName(QStringLiteral("situacao")).asString();
+                if (situacao == u"P") {
+                    falhar(tr("Item em Pausa!"), 35);
+                } else if (situacao == u"C") {
+                    falhar(tr("Item já concluído!"), 35);
+                } else if (q.fieldByName(QStringLiteral("quantidade_produzida")).asFloat() > 0) {
+                    falhar(tr("Operação não permitida! Já existe lançamento de produção manual para este produto %1 "
+                              "e OP %2 !")
+                               .arg(e.codigoProduto, textoDoValor(e.idTabelaPcp)),
+                           18);
+                }
+            }
+        } catch (const std::exception& erro) {
+            falhar(mensagemDoErro(erro), 12);
+        }
+    }
+    // 2.9 A generic order's item closes once this box passes its planned quantity and tolerance.
+    if (validouEtq && e.OrdemProducaoGenerica) {
+        try {
+            db::Query q(dataBaseNameThread);
+            q.setSql({
+                QStringLiteral("select count(1) as quantidade, sum(l.peso) as peso, i.situacao,"),
+                QStringLiteral(
+                    "       i.quantidade_produzir + i.quantidade_produzir * coalesce(i.tolerancia, 0) / 100"),
+                QStringLiteral("         as quantidade_produzir"),
+                QStringLiteral("  from korva_ven.produto p, korva_pcp.lote_entrada l, korva_pcp.item_tabela_pcp i"),
+                QStringLiteral(
+                    " where l.id_tabela_pcp = i.id_tabela_pcp and l.sequencial_produto = i.sequencial_produto"),
+                QStringLiteral("   and p.sequencial_produto = l.sequencial_produto"),
+                QStringLiteral("   and l.id_tabela_pcp = :id_tabela_pcp"),
+                QStringLiteral("   and p.codigo_produto = cast(:codigo_produto as numeric)"),
+                QStringLiteral("   and l.id_item_tabela_pcp = i.id_item_tabela_pcp"),
+                QStringLiteral("   and i.id_item_tabela_pcp = :id_item_tabela_pcp"),
+                QStringLiteral(" group by i.situacao, i.quantidade_produzir, i.tolerancia"),
+            });
+            vincularNumero(q, "id_tabela_pcp", e.idTabelaPcp);
+            vincularTexto(q, "codigo_produto", e.codigoProduto);
+            vincularNumero(q, "id_item_tabela_pcp", e.idItemTabelaPcp);
+            q.open();
+            if (!q.eof() && q.fieldByName(QStringLiteral("situacao")).asString() == u"A") {
+                const double produzido = e.unidadeMedidaProduto != u"U"
+                                             ? q.fieldByName(QStringLiteral("peso")).asFloat() + e.pesoLiquido
+                                             : q.fieldByName(QStringLiteral("quantidade")).asFloat() + 1;
+                if (q.fieldByName(QStringLiteral("quantidade_produzir")).asFloat() < produzido) {
+                    db::Query u(dataBaseNameThread);
+                    u.setSql(
+                        QStringLiteral("update korva_pcp.item_tabela_pcp set situacao = 'C' "
+                                       "where id_item_tabela_pcp = :id_item_tabela_pcp "
+                                       "and sequencial_produto = :sequencial_produto"));
+                    vincularNumero(u, "id_item_tabela_pcp", e.idItemTabelaPcp);
+                    u.paramByName(QStringLiteral("sequencial_produto")).setReal(e.sequencialProduto);
+                    u.execSql();
+                }
+            }
+        } catch (const std::exception&) {
+        }
+    }
+    // 2.10 A description of the product in the label's language. Both values are bound: the
+    // language is the request's, never part of the statement's text.
+    if (validouEtq && e.validaIdiomaProduto) {
+        QVariant descricao;
+        try {
+            db::Query q(QStringLiteral("Data_Base"));
+            q.setSql(
+                QStringLiteral("select DESCRICAO from KORVA_VEN.PRODUTO_PCP "
+                               "where SEQUENCIAL_PRODUTO = :sequencial_produto and ID_IDIOMA = :id_idioma"));
+            q.paramByName(QStringLiteral("sequencial_produto")).setReal(e.sequencialProduto);
+            vincularNumero(q, "id_idioma", e.idIdioma);
+            q.open();
+            if (!q.eof()) descricao = q.fieldByName(QStringLiteral("DESCRICAO")).value();
+        } catch (const std::exception&) {
+        }
+        if (descricao.isNull()) falhar(tr("Idioma não cadastrado para o produto selecionado!"), 20);
+    }
+    // 2.11 The weight range.
+    if (validouEtq && e.validaPesoMinimoMaximo && (e.pesoLiquido > e.pesoMaximo || e.pesoLiquido < e.pesoMinimo)) {
+        falhar(tr("Peso inválido!") + cr +
+                   tr("Deve estar entre %1 e %2")
+                       .arg(FormatarNumero(e.pesoMinimo, QStringLiteral("0.000 Kg")),
+                            FormatarNumero(e.pesoMaximo, QStringLiteral("0.000 Kg"))),
+               23);
+    }
 }

@@ -38,13 +38,15 @@ public:
     const TEtiqueta& etiquetaFinal() const { return etiqueta; }
     /// The last layout step printed its label.
     bool etiquetaFoiImpressa() const { return etiquetaImpressa; }
-    /// The reason of the last lot cancellation the job asked for ("02-...", "03-...", "04-..."),
-    /// whether or not the request had a lot to cancel; empty when none.
+    /// The reason of the last lot cancellation the job asked for ("01-..." to "06-..."), whether
+    /// or not the request had a lot to cancel; empty when none.
     QString motivoCancelamento() const { return m_motivoCancelamento; }
     /// Time the job spent in its pause after good labels, in microseconds.
     qint64 pausaUs() const { return m_pausaUs; }
     /// The pause after a good label: KORVA_PAUSA_ETIQUETA_MS when set (0 or more), else 800 ms.
     static int PausaAposEtiquetaMs();
+    /// The message of an error that ended the job without a message of its own; empty when none.
+    QString erroFinal() const { return m_erroFinal; }
 
 protected:
     void run() override;
@@ -57,12 +59,29 @@ private:
     /// Shows a problem to the operator with the error sound and waits until it is closed.
     void MostrarMensagem(const QString& texto, int tamanhoFonte);
     QString NumerarCaixa();
+    /// Steps 3.5 to 3.9 of one label: validation, lot, slaughter-lot shares, shelf, second copy
+    /// and print.
+    void ProduzirEtiqueta();
+    /// Checks the request before its label; clears validouEtq and shows why when a check fails.
+    void ValidarEtiqueta();
+    /// The order checks of a request that is not a reprocessing or reclassification.
+    void ValidarOrdem();
+    /// Registers the box as an entry lot (with the lot it replaces, its internal labels and its
+    /// automatic-production row); on a failure cancels it ("05-") and aborts the job.
+    void GerarLoteEntrada();
+    /// Books the box's pieces per slaughter lot; on a failure cancels the lot ("06-") and aborts.
+    void AtualizarLoteAbate();
+    /// Places the box on a shelf; false after a failure, which cancelled the lot ("01-").
+    bool AtualizarPrateleira();
+    /// Marks the box's lot as printed again and logs the copy with its reason and workstation.
+    void IniciarSegundaVia();
+    /// Clears the second-copy mark of a label that did not print.
+    void RetirarSegundaVia();
     void CancelarLoteEntrada(const QString& motivo);
     bool ImprimirEtiqueta(bool secundaria);
     /// A record layout: the label file (or direct output) from its records and fields, then the print.
     bool ImprimirLayoutRegistros(const db::Query& layout, double idLayout);
-    /// Marks the carcass's slaughter registrations as printed; not done by this station, which
-    /// refuses requests that ask for it.
+    /// Marks the carcass's slaughter registrations as printed, or as reprinted for a second copy.
     void MarcarRegistroAbate();
     /// Runs a window update on the window thread and waits; its errors are swallowed.
     void atualizarJanela(const std::function<void()>& passo);
@@ -81,6 +100,11 @@ private:
     /// The thread that created the job; it waits for the job, so it outlives the job's run.
     QThread* m_solicitante = nullptr;
     QString m_motivoCancelamento;
+    QString m_erroFinal;
+    /// The current label's lot was registered by this job and not cancelled yet.
+    bool m_loteGerado = false;
+    /// This job retired the lot the box replaces (reprocessing), so a cancellation restores it.
+    bool m_loteAnteriorRetirado = false;
     std::atomic<bool> FprocessoTerminado{false};
     qint64 m_pausaUs = 0;
 };

@@ -42,6 +42,7 @@ protected:
         plant().exec(
             "insert into korva_ven.layout_exp (id_layout_exp, descricao, layout_etiqueta) "
             "values (1, 'Etiqueta', '^XA^FDoriginal^FS^XZ')");
+        plant().exec("insert into korva_pcp.motivo_segunda_via values (1, 'Etiqueta danificada')");
         // Logins of this suite only: roles belong to the whole cluster.
         plant().exec(QStringLiteral("create role %1 login in role korva_user; create role %2 login in role korva_admin")
                          .arg(atacante(), administrador()));
@@ -139,6 +140,9 @@ TEST_F(DatabaseRolesTest, OnlyTheAdministratorChangesSettingsLayoutsLinesScalesA
              Caso{"update korva_pcp.item_tabela_pcp set quantidade_produzir = 1", true},
              Caso{"update korva_ven.produto set peso_liquido = 1", true},
              Caso{"update korva_pcp.lote_entrada set peso = 0", true},
+             Caso{"insert into korva_pcp.motivo_segunda_via values (2, 'Outro')", true},
+             Caso{"delete from korva_pcp.segunda_via", true},
+             Caso{"update korva_pec.registro_abate set cracha = 'X'", true},
              Caso{"update korva_pcp.producao_automatica set mensagem_erro = ''", true},
              Caso{"delete from korva_pcp.producao_automatica", true},
              Caso{"insert into korva.deslocamento_relogio (usuario, deslocamento) values ('OPERADOR', '-400 days')",
@@ -192,6 +196,19 @@ TEST_F(DatabaseRolesTest, TheOperatorKeepsTheWritesOfTheStationAndTheLabelJob) {
              QStringLiteral("select korva_fis.pkg_inconsistencia_contabil_grava_inconsistencia()"),
              QStringLiteral("select korva_fis.pkg_inconsistencia_contabil_zera_inconsistencia()"),
              QStringLiteral("delete from korva_fis.inconsistencia_contabilizacao"),
+             // The label job's request options.
+             QStringLiteral("insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto) "
+                            "values (2, '00000002', 100)"),
+             QStringLiteral("select korva_pcp.pkg_segunda_via_iniciar('00000002', 2, 1, 'ESTACAO01')"),
+             QStringLiteral("update korva_pcp.lote_entrada set segunda_via = 0 where numero_caixa = '00000002'"),
+             QStringLiteral("insert into korva_pcp.lote_entrada_lote_abate values (1, 2, 41, 3)"),
+             QStringLiteral("update korva_pcp.lote_entrada_lote_abate set quantidade_peca = quantidade_peca + 1"),
+             QStringLiteral("update korva_pcp.etiqueta_interna set id_lote_entrada = 2"),
+             QStringLiteral("select korva_pcp.pkg_lote_entrada_reprocessar(2)"),
+             QStringLiteral("select korva_pcp.pkg_prateleira_atualizar('P', 100, '00000002')"),
+             QStringLiteral("update korva_pec.registro_abate set imprimiu = 1 where cracha = 'A123'"),
+             QStringLiteral("select korva_pec.pkg_registro_abate_marcar_segunda_via('A123', current_date, 1)"),
+             QStringLiteral("select korva_pcp.quantidade_pc_restante('101010', 10000)"),
          }) {
         EXPECT_EQ(estado(operador, sql), QString()) << sql.toStdString() << ": " << PQerrorMessage(operador);
     }
