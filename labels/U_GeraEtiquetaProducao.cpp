@@ -183,7 +183,7 @@ void TGeraEtiquetaTesteira::IniciarProcesso() {
             if (QObject* barra = etiqueta.BarraStatus) {
                 QMetaObject::invokeMethod(barra, "clearMessage");
                 QMetaObject::invokeMethod(barra, "showMessage",
-                                          Q_ARG(QString, QStringLiteral("Etiquetas : 1 de %1").arg(total)));
+                                          Q_ARG(QString, tr("Etiquetas : 1 de %1").arg(total)));
             }
         });
     if (etiqueta.BarraProgressao)
@@ -225,7 +225,7 @@ void TGeraEtiquetaTesteira::Execute() {
                 if (QObject* barra = etiqueta.BarraStatus) {
                     QMetaObject::invokeMethod(
                         barra, "showMessage",
-                        Q_ARG(QString, QStringLiteral("Etiquetas Impressas: %1 de %2").arg(iteracao).arg(total)));
+                        Q_ARG(QString, tr("Etiquetas Impressas: %1 de %2").arg(iteracao).arg(total)));
                 }
             });
         if (etiqueta.Q_Rastreabilidade) atualizarJanela([this] { reabrir(etiqueta.Q_Rastreabilidade); });
@@ -240,7 +240,7 @@ void TGeraEtiquetaTesteira::Execute() {
                     falhou = true;
                 }
             });
-            if (falhou) MostrarMensagem(QStringLiteral("Problemas com a impressão da Etiqueta Pallet!"), 20);
+            if (falhou) MostrarMensagem(tr("Problemas com a impressão da Etiqueta Pallet!"), 20);
         }
         if (etiqueta.Q_SaldoProducao)
             atualizarJanela([this] {
@@ -360,11 +360,12 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
     layout.paramByName(QStringLiteral("ID_LAYOUT")).setReal(id);
     layout.open();
     if (layout.eof()) {
-        const QString mensagem =
-            QStringLiteral("Verifique a existência do Layout Informado(%1)!").arg(identificador(id));
-        MostrarMensagem(mensagem, 20);
-        // The box's lot does not outlive the job that could not print its label.
-        if (m_loteGerado) CancelarLoteEntrada(QStringLiteral("03-") + mensagem);
+        MostrarMensagem(tr("Verifique a existência do Layout Informado(%1)!").arg(identificador(id)), 20);
+        // The box's lot does not outlive the job that could not print its label; its recorded
+        // reason stays Portuguese whatever the operator's language.
+        if (m_loteGerado)
+            CancelarLoteEntrada(
+                QStringLiteral("03-Verifique a existência do Layout Informado(%1)!").arg(identificador(id)));
         throw AbortarJob();
     }
     bool resultado = false;
@@ -405,10 +406,9 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
         arquivo = CriarArquivoEtiqueta(PastaArquivosEtiqueta(), etiqueta.numeroCaixa);
         // ATIVO null counts as inactive.
         if (layout.fieldByName(QStringLiteral("ATIVO")).asInteger() == 0) {
-            const QString inativo = QStringLiteral("O Layout Informado(") + id +
-                                    QStringLiteral(") encontra-se inativo! Por favor, verifique!");
-            MostrarMensagem(inativo, 20);
-            throw KorvaException(inativo);
+            MostrarMensagem(tr("O Layout Informado(%1) encontra-se inativo! Por favor, verifique!").arg(id), 20);
+            throw KorvaException(
+                QStringLiteral("O Layout Informado(%1) encontra-se inativo! Por favor, verifique!").arg(id));
         }
 
         const QString fixa = etiqueta.sqlFixaImpressao.trimmed();
@@ -461,11 +461,14 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
             QString variaveis;
             for (const db::Param& p : dados.params())
                 variaveis += p.name() + QStringLiteral(" = ") + textoDoValor(p.value()) + u'\r';
-            const QString mensagem = QStringLiteral("Etiqueta não impressa, faça a pesagem novamente.Layout (") + id +
-                                     QStringLiteral(") ! Parametros: ") + variaveis +
-                                     QStringLiteral("Total parametros: ") + QString::number(dados.params().size());
-            CancelarLoteEntrada(QStringLiteral("02-") + mensagem);
-            MostrarMensagem(mensagem, 20);
+            const QString total = QString::number(dados.params().size());
+            CancelarLoteEntrada(QStringLiteral("02-Etiqueta não impressa, faça a pesagem novamente.Layout (%1) ! "
+                                               "Parametros: %2Total parametros: %3")
+                                    .arg(id, variaveis, total));
+            MostrarMensagem(tr("Etiqueta não impressa, faça a pesagem novamente.Layout (%1) ! Parametros: %2Total "
+                               "parametros: %3")
+                                .arg(id, variaveis, total),
+                            20);
         } else if (!Impressaodll) {
             const QStringList linhas = LinhasEtiqueta(selecao);
             if (std::all_of(linhas.begin(), linhas.end(), [](const QString& l) { return l.isEmpty(); }))
@@ -490,12 +493,11 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
             }
         }
     } catch (const std::exception& e) {
-        const QString mensagem = QStringLiteral("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r") +
-                                 layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asString() +
-                                 QStringLiteral(" - ") + layout.fieldByName(QStringLiteral("DESCRICAO")).asString() +
-                                 QStringLiteral("!\r\r") + mensagemDoErro(e);
-        MostrarMensagem(mensagem, 9);
-        CancelarLoteEntrada(QStringLiteral("03-") + mensagem);
+        const QString detalhe = layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asString() +
+                                QStringLiteral(" - ") + layout.fieldByName(QStringLiteral("DESCRICAO")).asString() +
+                                QStringLiteral("!\r\r") + mensagemDoErro(e);
+        MostrarMensagem(tr("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !") + u'\r' + detalhe, 9);
+        CancelarLoteEntrada(QStringLiteral("03-Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r") + detalhe);
         sucesso = false;
     }
 
