@@ -556,6 +556,153 @@
     </message>
 </context>
 <context>
+    <name>TGeraEtiquetaTesteira</name>
+    <message>
+        <source>Etiquetas : 1 de %1</source>
+        <translation>Labels : 1 of %1</translation>
+    </message>
+    <message>
+        <source>Etiquetas Impressas: %1 de %2</source>
+        <translation>Labels printed: %1 of %2</translation>
+    </message>
+    <message>
+        <source>Problemas com a impressão da Etiqueta Pallet!</source>
+        <translation>Problems printing the pallet label!</translation>
+    </message>
+    <message>
+        <source>Verifique a existência do Layout Informado(%1)!</source>
+        <translation>Check that the given layout (%1) exists!</translation>
+    </message>
+    <message>
+        <source>O Layout Informado(%1) encontra-se inativo! Por favor, verifique!</source>
+        <translation>The given layout (%1) is inactive! Please check!</translation>
+    </message>
+    <message>
+        <source>Etiqueta não impressa, faça a pesagem novamente.Layout (%1) ! Parametros: %2Total parametros: %3</source>
+        <translation>Label not printed, weigh again. Layout (%1) ! Parameters: %2Total parameters: %3</translation>
+    </message>
+    <message>
+        <source>Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !</source>
+        <translation>Error printing the label. Check the print layout!</translation>
+    </message>
+    <message>
+        <source>Problemas ao gerar Etiqueta Testeira! </source>
+        <translation>Problems generating the box label! </translation>
+    </message>
+    <message>
+        <source>Rastreabilidade Ativada para esta OP!</source>
+        <translation>Traceability enabled for this order!</translation>
+    </message>
+    <message>
+        <source>Quantidade de Peças informada (%1) ultrapassou a quantidade restante possível(%2) em Relação a Matéria Prima que Entrou na Produção!</source>
+        <translation>The number of pieces given (%1) exceeds the remaining possible quantity (%2) for the raw material that entered production!</translation>
+    </message>
+    <message>
+        <source>É necessário parametrizar o Código de Fábrica no Cadastro de Linhas de Produção! Linha código =&gt; %1</source>
+        <translation>The plant code must be set in the production line register! Line code =&gt; %1</translation>
+    </message>
+    <message>
+        <source>Data de Produção(%1) inválida!!</source>
+        <translation>Invalid production date (%1)!!</translation>
+    </message>
+    <message>
+        <source>A maior data possível setada nos parâmetros de Materiais (parâmetro &quot;Dias Futuro Estoque&quot;) é %1.</source>
+        <translation>The latest date allowed by the Materials settings (&quot;Dias Futuro Estoque&quot; setting) is %1.</translation>
+    </message>
+    <message>
+        <source>Altere o parâmetro ou modifique a data de produção na Ordem de Produção.</source>
+        <translation>Change the setting or the production date of the production order.</translation>
+    </message>
+    <message>
+        <source>Data de Validade(%1) inválida!!</source>
+        <translation>Invalid expiry date (%1)!!</translation>
+    </message>
+    <message>
+        <source>Ordem de Produção não Iniciada pelo Controle de Produção!</source>
+        <translation>Production order not started by production control!</translation>
+    </message>
+    <message>
+        <source>Rendimento ativado!!!</source>
+        <translation>Yield control enabled!!!</translation>
+    </message>
+    <message>
+        <source>Produto %1 não possui &quot;parâmetro de rendimento&quot; cadastrado.</source>
+        <translation>Product %1 has no &quot;yield setting&quot; registered.</translation>
+    </message>
+    <message>
+        <source>Processo abortado!</source>
+        <translation>Process aborted!</translation>
+    </message>
+    <message>
+        <source>Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: %1 Kg, Quantidade Produzida %2 Kg. Ordem de Recebimento %3 de %4 ID. Rastreio: %5</source>
+        <translation>Attention! Not enough left to produce! Quantity received: %1 kg, quantity produced %2 kg. Receiving order %3 of %4 ID. Trace: %5</translation>
+    </message>
+    <message>
+        <source>Ordem de Produção não informada!</source>
+        <translation>Production order not given!</translation>
+    </message>
+    <message>
+        <source>É necessário Informar!</source>
+        <translation>It must be given!</translation>
+    </message>
+    <message>
+        <source>Informe o Lote!</source>
+        <translation>Enter the lot!</translation>
+    </message>
+    <message>
+        <source>Informe o Produto!</source>
+        <translation>Enter the product!</translation>
+    </message>
+    <message>
+        <source>Informe a Quantidade de Peças!</source>
+        <translation>Enter the number of pieces!</translation>
+    </message>
+    <message>
+        <source>Tara inválida, não pode ser negativa!</source>
+        <translation>Invalid tare, it cannot be negative!</translation>
+    </message>
+    <message>
+        <source>Peso inválido!</source>
+        <translation>Invalid weight!</translation>
+    </message>
+    <message>
+        <source>Peso 0(zerado)!</source>
+        <translation>Weight 0 (zero)!</translation>
+    </message>
+    <message>
+        <source>Quantidade inferior à quantidade mínima exigida para cada caixa!</source>
+        <translation>Quantity below the minimum required for each box!</translation>
+    </message>
+    <message>
+        <source>( Mínimo: %1 )</source>
+        <translation>( Minimum: %1 )</translation>
+    </message>
+    <message>
+        <source>Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: %1 )</source>
+        <translation>Quantity above the maximum allowed for each box! ( Maximum: %1 )</translation>
+    </message>
+    <message>
+        <source>Item em Pausa!</source>
+        <translation>Item paused!</translation>
+    </message>
+    <message>
+        <source>Item já concluído!</source>
+        <translation>Item already completed!</translation>
+    </message>
+    <message>
+        <source>Operação não permitida! Já existe lançamento de produção manual para este produto %1 e OP %2 !</source>
+        <translation>Operation not allowed! A manual production entry already exists for product %1 and order %2!</translation>
+    </message>
+    <message>
+        <source>Idioma não cadastrado para o produto selecionado!</source>
+        <translation>No language registered for the selected product!</translation>
+    </message>
+    <message>
+        <source>Deve estar entre %1 e %2</source>
+        <translation>Must be between %1 and %2</translation>
+    </message>
+</context>
+<context>
     <name>TListaErros</name>
     <message>
         <source>Não leitura de pré-etiqueta na balança</source>

@@ -556,6 +556,153 @@
     </message>
 </context>
 <context>
+    <name>TGeraEtiquetaTesteira</name>
+    <message>
+        <source>Etiquetas : 1 de %1</source>
+        <translation>Etiquetas : 1 de %1</translation>
+    </message>
+    <message>
+        <source>Etiquetas Impressas: %1 de %2</source>
+        <translation>Etiquetas impresas: %1 de %2</translation>
+    </message>
+    <message>
+        <source>Problemas com a impressão da Etiqueta Pallet!</source>
+        <translation>¡Problemas con la impresión de la etiqueta de pallet!</translation>
+    </message>
+    <message>
+        <source>Verifique a existência do Layout Informado(%1)!</source>
+        <translation>¡Verifique que exista el layout informado(%1)!</translation>
+    </message>
+    <message>
+        <source>O Layout Informado(%1) encontra-se inativo! Por favor, verifique!</source>
+        <translation>¡El layout informado(%1) está inactivo! ¡Por favor, verifique!</translation>
+    </message>
+    <message>
+        <source>Etiqueta não impressa, faça a pesagem novamente.Layout (%1) ! Parametros: %2Total parametros: %3</source>
+        <translation>Etiqueta no impresa, haga el pesaje de nuevo. Layout (%1) ! Parámetros: %2Total de parámetros: %3</translation>
+    </message>
+    <message>
+        <source>Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !</source>
+        <translation>Error al imprimir la etiqueta. ¡Verifique el layout de impresión!</translation>
+    </message>
+    <message>
+        <source>Problemas ao gerar Etiqueta Testeira! </source>
+        <translation>¡Problemas al generar la etiqueta de caja! </translation>
+    </message>
+    <message>
+        <source>Rastreabilidade Ativada para esta OP!</source>
+        <translation>¡Trazabilidad activada para esta OP!</translation>
+    </message>
+    <message>
+        <source>Quantidade de Peças informada (%1) ultrapassou a quantidade restante possível(%2) em Relação a Matéria Prima que Entrou na Produção!</source>
+        <translation>¡La cantidad de piezas informada (%1) superó la cantidad restante posible (%2) en relación con la materia prima que entró en la producción!</translation>
+    </message>
+    <message>
+        <source>É necessário parametrizar o Código de Fábrica no Cadastro de Linhas de Produção! Linha código =&gt; %1</source>
+        <translation>¡Es necesario configurar el código de fábrica en el registro de líneas de producción! Línea código =&gt; %1</translation>
+    </message>
+    <message>
+        <source>Data de Produção(%1) inválida!!</source>
+        <translation>¡¡Fecha de producción(%1) inválida!!</translation>
+    </message>
+    <message>
+        <source>A maior data possível setada nos parâmetros de Materiais (parâmetro &quot;Dias Futuro Estoque&quot;) é %1.</source>
+        <translation>La mayor fecha posible configurada en los parámetros de Materiales (parámetro &quot;Días Futuro Stock&quot;) es %1.</translation>
+    </message>
+    <message>
+        <source>Altere o parâmetro ou modifique a data de produção na Ordem de Produção.</source>
+        <translation>Cambie el parámetro o modifique la fecha de producción en la orden de producción.</translation>
+    </message>
+    <message>
+        <source>Data de Validade(%1) inválida!!</source>
+        <translation>¡¡Fecha de vencimiento(%1) inválida!!</translation>
+    </message>
+    <message>
+        <source>Ordem de Produção não Iniciada pelo Controle de Produção!</source>
+        <translation>¡Orden de producción no iniciada por el control de producción!</translation>
+    </message>
+    <message>
+        <source>Rendimento ativado!!!</source>
+        <translation>¡¡¡Rendimiento activado!!!</translation>
+    </message>
+    <message>
+        <source>Produto %1 não possui &quot;parâmetro de rendimento&quot; cadastrado.</source>
+        <translation>El producto %1 no tiene &quot;parámetro de rendimiento&quot; registrado.</translation>
+    </message>
+    <message>
+        <source>Processo abortado!</source>
+        <translation>¡Proceso abortado!</translation>
+    </message>
+    <message>
+        <source>Atenção! Saldo a produzir insuficiente! Quantidade recepcionada: %1 Kg, Quantidade Produzida %2 Kg. Ordem de Recebimento %3 de %4 ID. Rastreio: %5</source>
+        <translation>¡Atención! ¡Saldo a producir insuficiente! Cantidad recibida: %1 Kg, cantidad producida %2 Kg. Orden de recepción %3 de %4 ID. Rastreo: %5</translation>
+    </message>
+    <message>
+        <source>Ordem de Produção não informada!</source>
+        <translation>¡Orden de producción no informada!</translation>
+    </message>
+    <message>
+        <source>É necessário Informar!</source>
+        <translation>¡Es necesario informarla!</translation>
+    </message>
+    <message>
+        <source>Informe o Lote!</source>
+        <translation>¡Informe el lote!</translation>
+    </message>
+    <message>
+        <source>Informe o Produto!</source>
+        <translation>¡Informe el producto!</translation>
+    </message>
+    <message>
+        <source>Informe a Quantidade de Peças!</source>
+        <translation>¡Informe la cantidad de piezas!</translation>
+    </message>
+    <message>
+        <source>Tara inválida, não pode ser negativa!</source>
+        <translation>¡Tara inválida, no puede ser negativa!</translation>
+    </message>
+    <message>
+        <source>Peso inválido!</source>
+        <translation>¡Peso inválido!</translation>
+    </message>
+    <message>
+        <source>Peso 0(zerado)!</source>
+        <translation>¡Peso 0 (en cero)!</translation>
+    </message>
+    <message>
+        <source>Quantidade inferior à quantidade mínima exigida para cada caixa!</source>
+        <translation>¡Cantidad inferior a la cantidad mínima exigida para cada caja!</translation>
+    </message>
+    <message>
+        <source>( Mínimo: %1 )</source>
+        <translation>( Mínimo: %1 )</translation>
+    </message>
+    <message>
+        <source>Quantidade superior à quantidade máxima permitida para cada caixa! ( Máximo: %1 )</source>
+        <translation>¡Cantidad superior a la cantidad máxima permitida para cada caja! ( Máximo: %1 )</translation>
+    </message>
+    <message>
+        <source>Item em Pausa!</source>
+        <translation>¡Ítem en pausa!</translation>
+    </message>
+    <message>
+        <source>Item já concluído!</source>
+        <translation>¡Ítem ya concluido!</translation>
+    </message>
+    <message>
+        <source>Operação não permitida! Já existe lançamento de produção manual para este produto %1 e OP %2 !</source>
+        <translation>¡Operación no permitida! ¡Ya existe un registro de producción manual para este producto %1 y OP %2!</translation>
+    </message>
+    <message>
+        <source>Idioma não cadastrado para o produto selecionado!</source>
+        <translation>¡Idioma no registrado para el producto seleccionado!</translation>
+    </message>
+    <message>
+        <source>Deve estar entre %1 e %2</source>
+        <translation>Debe estar entre %1 y %2</translation>
+    </message>
+</context>
+<context>
     <name>TListaErros</name>
     <message>
         <source>Não leitura de pré-etiqueta na balança</source>

@@ -508,6 +508,43 @@ TEST_F(OpcoesEtiquetaTest, AFailedStepCancelsTheLotWithItsCode) {
     EXPECT_TRUE(impressora.etiquetasJaGravadas().isEmpty());
 }
 
+// The operator reads the job's messages in the active language; the reason a lot was cancelled is
+// recorded in Portuguese whatever that language is.
+TEST_F(OpcoesEtiquetaTest, MessagesInTheOperatorsLanguageReasonsRecordedInPortuguese) {
+    struct Caso {
+        const char* nome;
+        double layout;
+        QString motivo;
+        QString mensagem;
+    };
+    plant().exec("update korva_ven.layout_exp set ativo = 0 where id_layout_exp = 2");
+    const Caso casos[] = {
+        {"a missing layout", 999, QString::fromUtf8("03-Verifique a existência do Layout Informado(999)!"),
+         QString::fromUtf8("¡Verifique que exista el layout informado(999)!")},
+        {"an inactive record layout", 2,
+         QString::fromUtf8("03-Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r2 - "),
+         QString::fromUtf8("¡El layout informado(2) está inactivo! ¡Por favor, verifique!")},
+    };
+    TLangDispatcher idiomas;
+    idiomas.SetActiveLanguage(2);
+    int n = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        MessageRecorder::instance().clear();
+        TEtiqueta e = pedido(QStringLiteral("ES-%1").arg(++n));
+        e.geraLoteEntrada = true;
+        e.idLayoutImpressao = c.layout;
+        auto job = rodar(e);
+        const QString lote = job->etiquetaFinal().idLoteEntradaGerado.toString();
+        ASSERT_FALSE(lote.isEmpty());
+        EXPECT_TRUE(texto("select motivo from korva_pcp.lote_entrada_cancelado where id_lote_entrada = " + lote)
+                        .startsWith(c.motivo));
+        ASSERT_FALSE(MessageRecorder::instance().texts().isEmpty());
+        EXPECT_EQ(MessageRecorder::instance().texts().first(), c.mensagem);
+    }
+    idiomas.SetActiveLanguage(1);
+}
+
 TEST_F(OpcoesEtiquetaTest, ABoxThatReplacesALotRetiresItAndAFailedLabelRestoresIt) {
     ImpressoraVirtual recusa({QStringLiteral("--recusar")});
     ASSERT_TRUE(recusa.erro().isEmpty());
