@@ -439,6 +439,9 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
             try {
                 EnviarTextoImpressora(texto, etiqueta.portaImpressora, parar);
                 sucesso = true;
+            } catch (const ImpressoraEmFalha& e) {
+                // What the printer itself reports is for the operator to put right.
+                MostrarMensagem(e.message(), 20);
             } catch (const std::exception&) {
                 // Direct output that fails is a label not printed, with no message of its own.
             }
