@@ -21,11 +21,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../labels/ImpressoraVirtual.h"
 #include "Esperar.h"
 #include "MessageRecorder.h"
 #include "PseudoTerminal.h"
 #include "TestDatabase.h"
 #include "module/ProducaoAutomatizada.h"
+#include "labels/EstadoImpressora.h"
 #include "module/U_Datamodule_Library.h"
 #include "station/EtiquetasImpressas.h"
 #include "station/U_ProducaoAutomatizada.h"
@@ -445,6 +447,61 @@ TEST_F(EstacaoDemoTest, SelectingABoxsRowShowsThePictureOfItsLabel) {
     EXPECT_FALSE(imagem->pixmap().isNull());
     EXPECT_EQ(imagem->pixmap().width(), imagem->width());
     EXPECT_TRUE(imagem->toolTip().contains(registro.value("numero_caixa").toString()));
+}
+
+// The label printer's state beside the line's status, as the label jobs find it: a printer out of
+// paper and then back, and a plain TCP sink that never answers, found out once on the monitor log.
+TEST_F(EstacaoDemoTest, ThePrinterStateIsShownBesideTheLineStatus) {
+    struct Caso {
+        QString estado;
+        QString primeira;  ///< after the first box
+        QString monitor;   ///< on the monitor log after the first box; empty for nothing
+        QString depois;    ///< after the next box, the printer ready again
+        int impressas;     ///< labels of the first box
+        int registros;     ///< records of the first box
+    };
+    // Each box its own pre-label.
+    int preEtiqueta = 55;
+    for (const Caso& c : {
+             Caso{"sem-resposta", "sem verificação de estado", "não responde ao pedido de estado (~HS)",
+                  "sem verificação de estado", 1, 1},
+             Caso{"sem-papel", "sem papel", "", "pronta", 0, 3},
+         }) {
+        SCOPED_TRACE(c.estado.toStdString());
+        MonitorImpressoras::instancia().esquecer();
+        ImpressoraVirtual impressora({"--estado", c.estado});
+        ASSERT_EQ(impressora.erro(), QString());
+        plant().exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+                         .arg(impressora.endereco()));
+        iniciar();
+        QLabel* estado = janela->componentes().lblImpressora;
+        EXPECT_TRUE(estado->isVisible());
+        const QString prefixo = "Impressora " + impressora.endereco() + ": ";
+        EXPECT_EQ(estado->text(), prefixo + "estado ainda não consultado");
+        BalancaContinua escala(balanca);
+        escala.pesar(18500);
+        const int antes = int(registros().size());
+        ler(preEtiqueta += 6);
+        EXPECT_TRUE(esperar([&] { return estado->text() == prefixo + c.primeira; }, 20000))
+            << estado->text().toStdString();
+        if (!c.monitor.isEmpty())
+            EXPECT_TRUE(janela->componentes().mmMonitorar->toPlainText().contains(c.monitor))
+                << janela->componentes().mmMonitorar->toPlainText().toStdString();
+        ASSERT_TRUE(esperarRegistros(antes + c.registros));
+        EXPECT_TRUE(esperar([&] { return impressora.linhas("ETIQUETA ").size() == c.impressas; }, 20000));
+        ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+        ASSERT_TRUE(impressora.mudarEstado(QStringLiteral("pronta")));
+        ler(preEtiqueta += 6);
+        EXPECT_TRUE(esperar([&] { return estado->text() == prefixo + c.depois; }, 20000))
+            << estado->text().toStdString();
+        // The label of the box, once the printer took it; the window keeps serving meanwhile.
+        EXPECT_TRUE(esperar([&] { return impressora.linhas("ETIQUETA ").size() == c.impressas + 1; }, 20000));
+        ASSERT_TRUE(esperar(
+            [&] { return janela->componentes().edtprogresso->text() == "ERP Disponível - Aguardando..."; }, 20000));
+        escala.desligar();
+        janela->PararEAguardar(20000);
+        janela.reset();
+    }
 }
 
 }  // namespace
