@@ -23,6 +23,7 @@
 #include "labels/EstadoImpressora.h"
 #include "labels/SaidaImpressora.h"
 #include "module/ProducaoAutomatizada.h"
+#include "platform/Formats.h"
 #include "platform/ui/Messages.h"
 #include "ui_TF_ProducaoAutomatizada.h"
 
@@ -633,9 +634,25 @@ bool FecharEstacoes(int milissegundos) {
 
 void TF_ProducaoAutomatizada::mostrarEtiqueta(int linha) {
     const QVariantMap registro = m_grade.registros().value(linha);
-    const QByteArray zpl = etiquetas_impressas::Ler(registro.value(QStringLiteral("data_criacao")).toDate(),
-                                                    registro.value(QStringLiteral("numero_caixa")).toString());
-    const QImage imagem = zpl.isEmpty() ? QImage() : zpl::render(zpl, 8).labels.value(0);
+    const QDate dia = registro.value(QStringLiteral("data_criacao")).toDate();
+    const QString caixa = registro.value(QStringLiteral("numero_caixa")).toString();
+    const QString id = DoubleParaTexto(registro.value(QStringLiteral("id_producao_automatica")).toDouble());
+    // A failure record shows its error label; a box's record, the box's label.
+    QByteArray etiqueta;
+    if (registro.value(QStringLiteral("mensagem")).toString().startsWith(u"ERROR_"))
+        etiqueta = etiquetas_impressas::Ler(dia, etiquetas_impressas::NomeEtiquetaErro(id));
+    const bool erro = !etiqueta.isEmpty();
+    if (!erro) etiqueta = etiquetas_impressas::Ler(dia, caixa);
+    const QString dica = erro ? tr("Etiqueta de erro do registro %1").arg(id) : tr("Etiqueta da caixa %1").arg(caixa);
+    m_imagemEtiqueta->setToolTip(dica);
+    if (!etiqueta.isEmpty() && !etiquetas_impressas::EhZpl(etiqueta)) {
+        m_imagemEtiqueta->setWordWrap(true);
+        m_imagemEtiqueta->setText(tr("Esta etiqueta não é ZPL (layout de registros em texto): não há imagem "
+                                     "para mostrar."));
+        m_imagemEtiqueta->show();
+        return;
+    }
+    const QImage imagem = etiqueta.isEmpty() ? QImage() : zpl::render(etiqueta, 8).labels.value(0);
     if (imagem.isNull()) {
         m_imagemEtiqueta->clear();
         m_imagemEtiqueta->hide();
@@ -643,8 +660,6 @@ void TF_ProducaoAutomatizada::mostrarEtiqueta(int linha) {
     }
     m_imagemEtiqueta->setPixmap(
         QPixmap::fromImage(imagem).scaledToWidth(m_imagemEtiqueta->width(), Qt::SmoothTransformation));
-    m_imagemEtiqueta->setToolTip(
-        tr("Etiqueta da caixa %1").arg(registro.value(QStringLiteral("numero_caixa")).toString()));
     m_imagemEtiqueta->show();
 }
 

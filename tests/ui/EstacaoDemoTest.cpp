@@ -504,4 +504,71 @@ TEST_F(EstacaoDemoTest, ThePrinterStateIsShownBesideTheLineStatus) {
     }
 }
 
+// The error label of a failed box (a ZPL template) and the label of a record layout are kept too:
+// selecting their rows shows their pictures.
+TEST_F(EstacaoDemoTest, SelectingAnErrorRowOrARecordLayoutBoxShowsItsLabel) {
+    QTemporaryDir dados;
+    qputenv("XDG_DATA_HOME", dados.path().toLocal8Bit());
+    const auto restaura = qScopeGuard([] {
+        qunsetenv("XDG_DATA_HOME");
+        plant().exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 5 where id_linha_producao = 1");
+    });
+    // The demo's error labels go through the spooler; here they take the port's ZPL template.
+    plant().exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 3 where id_linha_producao = 1");
+    struct Caso {
+        QString produto;
+        int preEtiqueta;
+        int gramas;
+        QString mensagem;  ///< of the row
+        QString dica;      ///< the picture's tooltip, before the row's number
+    };
+    iniciar();
+    auto* imagem = janela->findChild<QLabel*>(QStringLiteral("imgEtiqueta"));
+    ASSERT_NE(imagem, nullptr);
+    QTableView* grade = janela->componentes().cxGrid1;
+    BalancaContinua escala(balanca);
+    for (const Caso& c : {
+             Caso{"000101010", 85, 5000, "ERROR_0008: Peso abaixo do permitido", "Etiqueta de erro do registro "},
+             Caso{"000101040", 90, 8500, "Gerado Lote Entrada", "Etiqueta da caixa "},
+         }) {
+        const int preEtiqueta = c.preEtiqueta;
+        SCOPED_TRACE(c.mensagem.toStdString());
+        const int antes = int(registros().size());
+        escala.pesar(c.gramas);
+        leitor.escrever("\x02" + QStringLiteral("%1%2R1012%").arg(c.produto).arg(1010000000 + preEtiqueta).toLatin1() +
+                        "\r");
+        ASSERT_TRUE(esperarRegistros(antes + 1));
+        ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+        escala.desligar();
+        // The row, once its label is kept.
+        int linha = -1;
+        ASSERT_TRUE(esperar(
+            [&] {
+                const auto& rs = janela->grade().registros();
+                for (int i = 0; i < rs.size(); ++i) {
+                    if (rs[i].value("mensagem").toString() != c.mensagem ||
+                        rs[i].value("id_pre_etiqueta").toString() != QString::number(1010000000 + preEtiqueta))
+                        continue;
+                    const QString nome =
+                        c.mensagem.startsWith("ERROR_")
+                            ? etiquetas_impressas::NomeEtiquetaErro(rs[i].value("id_producao_automatica").toString())
+                            : rs[i].value("numero_caixa").toString();
+                    if (etiquetas_impressas::Ler(rs[i].value("data_criacao").toDate(), nome).isEmpty()) return false;
+                    linha = i;
+                    return true;
+                }
+                janela->btnatualizarClick();
+                return false;
+            },
+            20000));
+        grade->setCurrentIndex(grade->model()->index(linha, 0));
+        ASSERT_TRUE(esperar([&] { return imagem->isVisible(); }, 10000));
+        EXPECT_FALSE(imagem->pixmap().isNull());
+        EXPECT_TRUE(imagem->toolTip().startsWith(c.dica)) << imagem->toolTip().toStdString();
+        // Away and back, so that the next row's selection is a change.
+        grade->clearSelection();
+        grade->setCurrentIndex(QModelIndex());
+    }
+}
+
 }  // namespace
