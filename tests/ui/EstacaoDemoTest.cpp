@@ -505,13 +505,15 @@ TEST_F(EstacaoDemoTest, ThePrinterStateIsShownBesideTheLineStatus) {
 }
 
 // The error label of a failed box (a ZPL template) and the label of a record layout are kept too:
-// selecting their rows shows their pictures.
+// selecting their rows shows their pictures, or a text for a record layout that prints no ZPL.
 TEST_F(EstacaoDemoTest, SelectingAnErrorRowOrARecordLayoutBoxShowsItsLabel) {
     QTemporaryDir dados;
     qputenv("XDG_DATA_HOME", dados.path().toLocal8Bit());
     const auto restaura = qScopeGuard([] {
         qunsetenv("XDG_DATA_HOME");
-        plant().exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 5 where id_linha_producao = 1");
+        plant().exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 5 where id_linha_producao = 1;"
+                     "update korva_ven.layout_exp_campo set conteudo = '^XA^CI27^PW812^LL1218' "
+                     "where id_layout_exp_campo = 1");
     });
     // The demo's error labels go through the spooler; here they take the port's ZPL template.
     plant().exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 3 where id_linha_producao = 1");
@@ -521,6 +523,8 @@ TEST_F(EstacaoDemoTest, SelectingAnErrorRowOrARecordLayoutBoxShowsItsLabel) {
         int gramas;
         QString mensagem;  ///< of the row
         QString dica;      ///< the picture's tooltip, before the row's number
+        QString sql;       ///< run before the box
+        bool zpl;
     };
     iniciar();
     auto* imagem = janela->findChild<QLabel*>(QStringLiteral("imgEtiqueta"));
@@ -528,11 +532,17 @@ TEST_F(EstacaoDemoTest, SelectingAnErrorRowOrARecordLayoutBoxShowsItsLabel) {
     QTableView* grade = janela->componentes().cxGrid1;
     BalancaContinua escala(balanca);
     for (const Caso& c : {
-             Caso{"000101010", 85, 5000, "ERROR_0008: Peso abaixo do permitido", "Etiqueta de erro do registro "},
-             Caso{"000101040", 90, 8500, "Gerado Lote Entrada", "Etiqueta da caixa "},
+             Caso{"000101010", 85, 5000, "ERROR_0008: Peso abaixo do permitido", "Etiqueta de erro do registro ", "",
+                  true},
+             Caso{"000101040", 90, 8500, "Gerado Lote Entrada", "Etiqueta da caixa ", "", true},
+             // The Maminha's record layout starting with a text line instead of ^XA.
+             Caso{"000101040", 96, 8500, "Gerado Lote Entrada", "Etiqueta da caixa ",
+                  "update korva_ven.layout_exp_campo set conteudo = 'ETIQUETA EM TEXTO' where id_layout_exp_campo = 1",
+                  false},
          }) {
         const int preEtiqueta = c.preEtiqueta;
         SCOPED_TRACE(c.mensagem.toStdString());
+        if (!c.sql.isEmpty()) plant().exec(c.sql);
         const int antes = int(registros().size());
         escala.pesar(c.gramas);
         leitor.escrever("\x02" + QStringLiteral("%1%2R1012%").arg(c.produto).arg(1010000000 + preEtiqueta).toLatin1() +
@@ -563,7 +573,8 @@ TEST_F(EstacaoDemoTest, SelectingAnErrorRowOrARecordLayoutBoxShowsItsLabel) {
             20000));
         grade->setCurrentIndex(grade->model()->index(linha, 0));
         ASSERT_TRUE(esperar([&] { return imagem->isVisible(); }, 10000));
-        EXPECT_FALSE(imagem->pixmap().isNull());
+        EXPECT_EQ(imagem->pixmap().isNull(), !c.zpl);
+        EXPECT_EQ(imagem->text().contains("não é ZPL"), !c.zpl) << imagem->text().toStdString();
         EXPECT_TRUE(imagem->toolTip().startsWith(c.dica)) << imagem->toolTip().toStdString();
         // Away and back, so that the next row's selection is a change.
         grade->clearSelection();
