@@ -647,8 +647,8 @@ void TF_ProducaoAutomatizada::mostrarEtiqueta(int linha) {
     m_imagemEtiqueta->setToolTip(dica);
     if (!etiqueta.isEmpty() && !etiquetas_impressas::EhZpl(etiqueta)) {
         m_imagemEtiqueta->setWordWrap(true);
-        m_imagemEtiqueta->setText(tr("Esta etiqueta não é ZPL (layout de registros em texto): não há imagem "
-                                     "para mostrar."));
+        m_imagemEtiqueta->setText(
+            tr("Esta etiqueta não é ZPL (layout de registros em texto): não há imagem para mostrar."));
         m_imagemEtiqueta->show();
         return;
     }

@@ -103,8 +103,9 @@ TEST_F(EstadoImpressoraTest, AFaultThatComesWithTheLabelCountsItAsNotPrinted) {
     f.write(kZpl.toUtf8() + "\r\n");
     f.close();
     std::vector<std::pair<QString, int>> mensagens;
-    EXPECT_TRUE(ImprimirArquivoPorta(arquivo, impressora.endereco(),
-                                     [&](const QString& texto, int tamanho) { mensagens.emplace_back(texto, tamanho); }));
+    EXPECT_TRUE(ImprimirArquivoPorta(arquivo, impressora.endereco(), [&](const QString& texto, int tamanho) {
+        mensagens.emplace_back(texto, tamanho);
+    }));
     EXPECT_EQ(mensagens, (std::vector<std::pair<QString, int>>{{naoImpressa(impressora, "sem papel"), 20}}));
     EXPECT_TRUE(impressora.etiquetasJaGravadas().isEmpty());
 }

@@ -26,8 +26,8 @@
 #include "MessageRecorder.h"
 #include "PseudoTerminal.h"
 #include "TestDatabase.h"
-#include "module/ProducaoAutomatizada.h"
 #include "labels/EstadoImpressora.h"
+#include "module/ProducaoAutomatizada.h"
 #include "module/U_Datamodule_Library.h"
 #include "station/EtiquetasImpressas.h"
 #include "station/U_ProducaoAutomatizada.h"
@@ -511,9 +511,10 @@ TEST_F(EstacaoDemoTest, SelectingAnErrorRowOrARecordLayoutBoxShowsItsLabel) {
     qputenv("XDG_DATA_HOME", dados.path().toLocal8Bit());
     const auto restaura = qScopeGuard([] {
         qunsetenv("XDG_DATA_HOME");
-        plant().exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 5 where id_linha_producao = 1;"
-                     "update korva_ven.layout_exp_campo set conteudo = '^XA^CI27^PW812^LL1218' "
-                     "where id_layout_exp_campo = 1");
+        plant().exec(
+            "update korva_pcp.linha_producao set id_layout_pre_etq_erro = 5 where id_linha_producao = 1;"
+            "update korva_ven.layout_exp_campo set conteudo = '^XA^CI27^PW812^LL1218' "
+            "where id_layout_exp_campo = 1");
     });
     // The demo's error labels go through the spooler; here they take the port's ZPL template.
     plant().exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 3 where id_linha_producao = 1");

@@ -79,8 +79,12 @@ SIGTERM ou SIGINT.
 enum class Estado { Pronta, SemPapel, SemRibbon, CabecaAberta, Pausada, BufferCheio, SemResposta };
 
 const std::pair<const char*, Estado> kEstados[] = {
-    {"pronta", Estado::Pronta},         {"sem-papel", Estado::SemPapel},   {"sem-ribbon", Estado::SemRibbon},
-    {"cabeca-aberta", Estado::CabecaAberta}, {"pausada", Estado::Pausada}, {"buffer-cheio", Estado::BufferCheio},
+    {"pronta", Estado::Pronta},
+    {"sem-papel", Estado::SemPapel},
+    {"sem-ribbon", Estado::SemRibbon},
+    {"cabeca-aberta", Estado::CabecaAberta},
+    {"pausada", Estado::Pausada},
+    {"buffer-cheio", Estado::BufferCheio},
     {"sem-resposta", Estado::SemResposta},
 };
 
@@ -208,12 +212,13 @@ public:
         // corrupt RAM, under and over temperature. Line 2: function settings, unused, head up,
         // ribbon out, thermal transfer, print mode, width mode, label waiting, labels remaining,
         // format while printing, graphics stored. Line 3: password, static RAM.
+        const auto linha = [](const QByteArray& campos) { return '\x02' + campos + "\x03\r\n"; };
         QByteArray r;
-        r += QByteArray("\x02" "030,") + bit(Estado::SemPapel) + ',' + bit(Estado::Pausada) + ",1218,000," +
-             bit(Estado::BufferCheio) + ",0,0,000,0,0,0\x03\r\n";
-        r += QByteArray("\x02" "001,0,") + bit(Estado::CabecaAberta) + ',' + bit(Estado::SemRibbon) +
-             ",1,2,6,0,00000000,1,000\x03\r\n";
-        r += "\x02" "1234,0\x03\r\n";
+        r += linha(QByteArray("030,") + bit(Estado::SemPapel) + ',' + bit(Estado::Pausada) + ",1218,000," +
+                   bit(Estado::BufferCheio) + ",0,0,000,0,0,0");
+        r += linha(QByteArray("001,0,") + bit(Estado::CabecaAberta) + ',' + bit(Estado::SemRibbon) +
+                   ",1,2,6,0,00000000,1,000");
+        r += linha("1234,0");
         return r;
     }
 
