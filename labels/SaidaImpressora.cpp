@@ -7,6 +7,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <dlfcn.h>
@@ -23,12 +24,14 @@
 #include <cups/cups.h>
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
+#include "EstadoImpressora.h"
 #include "platform/Exception.h"
 #include "platform/Text.h"
 
@@ -85,6 +88,8 @@ public:
     virtual bool criar() = 0;
     virtual bool escrever(const QByteArray& dados) = 0;
     virtual bool fechar() = 0;
+    /// What the printer itself reported against the label, in place of the stage's message.
+    virtual QString falhaImpressora() const { return {}; }
 };
 
 /// poll() on the descriptor until it is ready, the deadline passes or a stop is asked for: > 0
@@ -241,8 +246,8 @@ private:
 /// A network label printer's raw port: the data goes over one TCP connection.
 class SaidaRede : public Saida {
 public:
-    SaidaRede(const QString& host, const QString& porta, TPedidoParada parar)
-        : m_host(host.toUtf8()), m_porta(porta.toUtf8()), m_parar(std::move(parar)) {}
+    SaidaRede(const QString& endereco, const QString& host, const QString& porta, TPedidoParada parar)
+        : m_endereco(endereco), m_host(host.toUtf8()), m_porta(porta.toUtf8()), m_parar(std::move(parar)) {}
     ~SaidaRede() override {
         if (m_fd >= 0) ::close(m_fd);
         if (m_enderecos) ::freeaddrinfo(m_enderecos);
@@ -264,9 +269,12 @@ public:
     }
 
     bool escrever(const QByteArray& dados) override {
-        const auto enviar = [](int fd, const char* p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); };
+        MonitorImpressoras& monitor = MonitorImpressoras::instancia();
+        if (monitor.modo(m_endereco) != MonitorImpressoras::Modo::SemEstado && !verificarEstado()) return false;
         if (!escreverTudo(m_fd, dados, m_parar, enviar)) return false;
         if (!confirmarEntrega()) return false;
+        // A fault that came with the label (the paper ran out on it) leaves it unprinted too.
+        if (monitor.modo(m_endereco) == MonitorImpressoras::Modo::ComEstado && !verificarEstado()) return false;
         // The end of the label. Its acknowledgement is not awaited: a printer that keeps its side
         // open delays it (delayed ACK), and every byte of the label has been acknowledged already.
         return ::shutdown(m_fd, SHUT_WR) == 0;
@@ -281,7 +289,56 @@ public:
         return ::close(std::exchange(m_fd, -1)) == 0;
     }
 
+    QString falhaImpressora() const override { return m_falha; }
+
 private:
+    static ssize_t enviar(int fd, const char* p, size_t n) { return ::send(fd, p, n, MSG_NOSIGNAL); }
+
+    /// Asks the printer's host status (~HS) and waits a bounded time for the answer. False when
+    /// the label must not count as printed: a fault, a printer that answered before and now is
+    /// silent, a broken connection or a stop. A printer never heard from that stays silent is a
+    /// plain TCP sink: it is printed to from now on without asking.
+    bool verificarEstado() {
+        MonitorImpressoras& monitor = MonitorImpressoras::instancia();
+        if (!escreverTudo(m_fd, QByteArrayLiteral("~HS"), m_parar, enviar)) return false;
+        QByteArray resposta;
+        std::optional<EstadoHostZebra> estado;
+        const QDeadlineTimer prazo(kEsperaEstadoMs);
+        while (!(estado = LerEstadoHostZebra(resposta))) {
+            const int r = esperarPronto(m_fd, POLLIN, prazo, m_parar);
+            if (r < 0) return false;
+            if (r == 0) break;
+            char bloco[512];
+            const ssize_t n = ::recv(m_fd, bloco, sizeof bloco, MSG_DONTWAIT);
+            if (n > 0) {
+                resposta.append(bloco, n);
+            } else if (n == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+                return false;
+            }
+        }
+        if (m_parar && m_parar()) return false;
+        if (!estado) {
+            if (monitor.modo(m_endereco) == MonitorImpressoras::Modo::Desconhecido) {
+                monitor.registrarSemEstado(m_endereco);
+                monitor.informar(m_endereco,
+                                 QCoreApplication::translate("EstadoImpressora", "sem verificação de estado"), true);
+                return true;
+            }
+            return falhar(QCoreApplication::translate("EstadoImpressora", "não respondeu ao pedido de estado"));
+        }
+        monitor.registrarResposta(m_endereco);
+        if (estado->falha()) return falhar(estado->descricao());
+        monitor.informar(m_endereco, QCoreApplication::translate("EstadoImpressora", "pronta"), true);
+        return true;
+    }
+
+    bool falhar(const QString& descricao) {
+        m_falha = QCoreApplication::translate("EstadoImpressora", "Impressora %1: %2. A etiqueta não foi impressa.")
+                      .arg(m_endereco, descricao);
+        MonitorImpressoras::instancia().informar(m_endereco, descricao, false);
+        return false;
+    }
+
     bool conectar(const addrinfo* a) {
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) return false;
@@ -330,9 +387,11 @@ private:
         }
     }
 
+    QString m_endereco;
     QByteArray m_host;
     QByteArray m_porta;
     TPedidoParada m_parar;
+    QString m_falha;
     addrinfo* m_enderecos = nullptr;
     int m_fd = -1;
 };
@@ -376,12 +435,19 @@ private:
     int m_job = 0;
 };
 
+/// HOST and PORT of a raw TCP printer's port name; no match for any other port.
+QRegularExpressionMatch enderecoDeRede(const QString& porta) {
+    static const QRegularExpression rede(QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?):([0-9]{1,5})$"));
+    QRegularExpressionMatch m = rede.match(porta);
+    if (m.hasMatch() && m.captured(2).toInt() > 0 && m.captured(2).toInt() <= 65535 && !QFileInfo::exists(porta))
+        return m;
+    return {};
+}
+
 std::unique_ptr<Saida> criarSaida(const QString& porta, bool prnDispositivo, const TPedidoParada& parar) {
     if (porta == u"TSPRN" || (prnDispositivo && porta == u"PRN")) return std::make_unique<SaidaTextoCups>();
-    static const QRegularExpression rede(QStringLiteral("^([A-Za-z0-9](?:[A-Za-z0-9.-]*[A-Za-z0-9])?):([0-9]{1,5})$"));
-    const QRegularExpressionMatch m = rede.match(porta);
-    if (m.hasMatch() && m.captured(2).toInt() > 0 && m.captured(2).toInt() <= 65535 && !QFileInfo::exists(porta))
-        return std::make_unique<SaidaRede>(m.captured(1), m.captured(2), parar);
+    const QRegularExpressionMatch m = enderecoDeRede(porta);
+    if (m.hasMatch()) return std::make_unique<SaidaRede>(porta, m.captured(1), m.captured(2), parar);
     return std::make_unique<SaidaArquivo>(porta, parar);
 }
 
@@ -397,6 +463,10 @@ QByteArray juntarLinhas(const QByteArray& dados) {
 
 }  // namespace
 
+bool PortaDeRede(const QString& porta) {
+    return enderecoDeRede(porta).hasMatch();
+}
+
 void EnviarTextoImpressora(const QString& texto, const QString& porta, const TPedidoParada& parar) {
     if (AparaControle(texto).isEmpty()) return;
     const std::unique_ptr<Saida> saida = criarSaida(porta, false, parar);
@@ -404,6 +474,7 @@ void EnviarTextoImpressora(const QString& texto, const QString& porta, const TPe
     if (!saida->criar()) throw KorvaException(mensagemAbrir(porta));
     const bool escrito = saida->escrever(texto.toUtf8() + "\r\n");
     const bool fechado = saida->fechar();
+    if (!escrito && !saida->falhaImpressora().isEmpty()) throw ImpressoraEmFalha(saida->falhaImpressora());
     if (!escrito) throw KorvaException(mensagemEnviar());
     if (!fechado) throw KorvaException(mensagemFechar());
 }
@@ -436,7 +507,8 @@ bool ImprimirArquivoPorta(const QString& arquivo, const QString& porta, const TM
     }
     bool falha = false;
     if (!saida->escrever(texto + "\r\n")) {
-        mostrar(mensagemEnviar(), kFonteMensagemPorta);
+        const QString falhaImpressora = saida->falhaImpressora();
+        mostrar(falhaImpressora.isEmpty() ? mensagemEnviar() : falhaImpressora, kFonteMensagemPorta);
         falha = true;
     }
     if (!saida->fechar()) {

@@ -4,9 +4,13 @@
 
 #include <QString>
 
+#include "platform/Exception.h"
+
 // Label output to a printer. A port is one of:
 //   "TSPRN"          a text job on the default CUPS printer ("PRN" too, for ImprimirArquivoPorta);
 //   HOST:PORT        a raw TCP network printer (port 9100 style), unless a file of that name exists;
+//                    its host status (~HS) is asked before and after each label, and a fault
+//                    leaves the label unprinted with a message naming the printer;
 //   anything else    a path opened for writing: a character device (/dev/usb/lp0) or a FIFO, or a
 //                    regular file inside the label folder (KORVA_PASTA_ETIQUETAS), created there
 //                    when missing. A symbolic link as the last component, any other kind of file and
@@ -23,8 +27,24 @@ using TPedidoParada = std::function<bool()>;
 /// room to write, for a network printer to connect or to acknowledge what it was sent.
 inline constexpr int kEsperaImpressoraMs = 5000;
 
+/// How long a network printer has to answer its host status query (~HS), before and after a label.
+/// A printer that has answered once and then stays silent is in fault (newer Zebra firmware sends
+/// nothing while out of paper or with the head open); one never heard from is a plain TCP sink.
+inline constexpr int kEsperaEstadoMs = 1500;
+
+/// A network printer reported a fault (or went silent) around the label: the label is not printed,
+/// and the message names the printer and the fault.
+class ImpressoraEmFalha : public KorvaException {
+public:
+    using KorvaException::KorvaException;
+};
+
+/// The port is a raw TCP network printer (HOST:PORT), whose host status is asked around each label.
+bool PortaDeRede(const QString& porta);
+
 /// Writes the text as UTF-8 followed by CR LF to the port. A text of blanks writes nothing and
-/// opens nothing. Throws KorvaException with the message of the stage that failed.
+/// opens nothing. Throws KorvaException with the message of the stage that failed, or
+/// ImpressoraEmFalha when the printer reported a fault.
 void EnviarTextoImpressora(const QString& texto, const QString& porta, const TPedidoParada& parar = {});
 
 /// Sends the label file's lines, joined without line breaks and followed by CR LF, to the port, in

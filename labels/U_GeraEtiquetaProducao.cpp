@@ -402,6 +402,7 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
     });
     Impressaodll = false;
     bool sucesso = false;
+    QByteArray impresso;  // what goes to the printer, for the requester's copy
     try {
         arquivo = CriarArquivoEtiqueta(PastaArquivosEtiqueta(), etiqueta.numeroCaixa);
         // ATIVO null counts as inactive.
@@ -475,6 +476,7 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
                 throw KorvaException(semConteudo(id));
             QFile saida(arquivo);
             const QByteArray conteudo = CodificarLinhas(linhas);
+            impresso = conteudo;
             if (!saida.open(QIODevice::WriteOnly | QIODevice::Truncate) || saida.write(conteudo) != conteudo.size())
                 throw KorvaException(QStringLiteral("O arquivo de etiqueta \"%1\" não pôde ser gravado: %2")
                                          .arg(arquivo, saida.errorString()));
@@ -488,6 +490,10 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
             try {
                 EnviarTextoImpressora(texto, etiqueta.portaImpressora, parar);
                 sucesso = true;
+                impresso = texto.toUtf8() + "\r\n";
+            } catch (const ImpressoraEmFalha& e) {
+                // What the printer itself reports is for the operator to put right.
+                MostrarMensagem(e.message(), 20);
             } catch (const std::exception&) {
                 // Direct output that fails is a label not printed, with no message of its own.
             }
@@ -510,6 +516,7 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
                       : !ImprimirArquivoPorta(arquivo, etiqueta.portaImpressora, mostrar, parar);
         if (!sucesso) CancelarLoteEntrada(QStringLiteral("04-Falha na impressão"));
     }
+    if (sucesso && etiqueta.aoImprimirEtiqueta) etiqueta.aoImprimirEtiqueta(etiqueta, impresso);
     Impressaodll = false;
     return sucesso;
 }

@@ -9,6 +9,7 @@
 #include "ThreadLeitura.h"
 #include "database/U_BancoDados.h"
 #include "labels/U_GeraEtiquetaProducao.h"
+#include "module/ProducaoAutomatizada.h"
 #include "module/U_Datamodule_Library.h"
 #include "platform/Exception.h"
 #include "platform/Formats.h"
@@ -193,6 +194,11 @@ bool TThreadLeitura::ImpressaoErro(int quantidade, const QString& numeroCaixa, d
         e.nomeTerminal = m_dados.nomeEstacao;
         e.aoAguardarOperador = [this](const TEtiqueta& et, const QString& m, bool aguardando) {
             avisarEtiquetaAguardandoOperador(et, m, aguardando);
+        };
+        // Kept under the failure record's number and day (the server's, as the record's), which
+        // its row in the grid carries.
+        e.aoImprimirEtiqueta = [dia = DataHoraServidor().date(), numeroCaixa](const TEtiqueta&, const QByteArray& zpl) {
+            etiquetas_impressas::Guardar(dia, etiquetas_impressas::NomeEtiquetaErro(numeroCaixa), zpl);
         };
         // A job that cannot be made leaves the error label unprinted; the box is recorded anyway.
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);

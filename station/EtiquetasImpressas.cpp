@@ -62,4 +62,12 @@ QByteArray Ler(const QDate& dia, const QString& numeroCaixa) {
     return arquivo.open(QIODevice::ReadOnly) ? arquivo.read(1 << 20) : QByteArray();
 }
 
+QString NomeEtiquetaErro(const QString& idProducaoAutomatica) {
+    return QStringLiteral("erro-") + idProducaoAutomatica.trimmed();
+}
+
+bool EhZpl(const QByteArray& etiqueta) {
+    return etiqueta.toUpper().contains("^XA");
+}
+
 }  // namespace etiquetas_impressas

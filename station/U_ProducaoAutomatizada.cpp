@@ -20,7 +20,10 @@
 #include "ZplRenderer.h"
 #include "database/U_BancoDados.h"
 #include "database/U_Estacao.h"
+#include "labels/EstadoImpressora.h"
+#include "labels/SaidaImpressora.h"
 #include "module/ProducaoAutomatizada.h"
+#include "platform/Formats.h"
 #include "platform/ui/Messages.h"
 #include "ui_TF_ProducaoAutomatizada.h"
 
@@ -86,6 +89,16 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
 
     m_timerThread.setInterval(intervaloRenovacao());
     m_timerThread.stop();
+
+    // Label jobs report the printer from their own threads: these arrive queued.
+    MonitorImpressoras* monitor = &MonitorImpressoras::instancia();
+    connect(monitor, &MonitorImpressoras::estadoAlterado, this,
+            [this](const QString& porta, const QString& texto, bool pronta) {
+                if (porta == m_portaImpressora) mostrarEstadoImpressora(texto, pronta);
+            });
+    connect(monitor, &MonitorImpressoras::observacao, this, [this](const QString& porta, const QString& texto) {
+        if (porta == m_portaImpressora) Monitoragem(texto);
+    });
 
     connect(ui->btnInicio, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnInicioClick(); }); });
     connect(ui->btnTabelaErros, &QToolButton::clicked, this,
@@ -239,6 +252,9 @@ void TF_ProducaoAutomatizada::FormShow() {
     producao.paramByName(QStringLiteral("CODIGO_EMPRESA")).setInteger(codigoEmpresa.toLongLong());
     producao.paramByName(QStringLiteral("NOME_ESTACAO")).setText(ui->edtestacao->text());
     producao.open();
+    definirImpressora(producao.isActive() && !producao.eof()
+                          ? producao.fieldByName(QStringLiteral("porta_impressora_1")).asString().trimmed()
+                          : QString());
 
     AlterarProgresso(tr("Aguardando iniciar o processo..."));
     m_timerThread.stop();
@@ -618,9 +634,25 @@ bool FecharEstacoes(int milissegundos) {
 
 void TF_ProducaoAutomatizada::mostrarEtiqueta(int linha) {
     const QVariantMap registro = m_grade.registros().value(linha);
-    const QByteArray zpl = etiquetas_impressas::Ler(registro.value(QStringLiteral("data_criacao")).toDate(),
-                                                    registro.value(QStringLiteral("numero_caixa")).toString());
-    const QImage imagem = zpl.isEmpty() ? QImage() : zpl::render(zpl, 8).labels.value(0);
+    const QDate dia = registro.value(QStringLiteral("data_criacao")).toDate();
+    const QString caixa = registro.value(QStringLiteral("numero_caixa")).toString();
+    const QString id = DoubleParaTexto(registro.value(QStringLiteral("id_producao_automatica")).toDouble());
+    // A failure record shows its error label; a box's record, the box's label.
+    QByteArray etiqueta;
+    if (registro.value(QStringLiteral("mensagem")).toString().startsWith(u"ERROR_"))
+        etiqueta = etiquetas_impressas::Ler(dia, etiquetas_impressas::NomeEtiquetaErro(id));
+    const bool erro = !etiqueta.isEmpty();
+    if (!erro) etiqueta = etiquetas_impressas::Ler(dia, caixa);
+    const QString dica = erro ? tr("Etiqueta de erro do registro %1").arg(id) : tr("Etiqueta da caixa %1").arg(caixa);
+    m_imagemEtiqueta->setToolTip(dica);
+    if (!etiqueta.isEmpty() && !etiquetas_impressas::EhZpl(etiqueta)) {
+        m_imagemEtiqueta->setWordWrap(true);
+        m_imagemEtiqueta->setText(
+            tr("Esta etiqueta não é ZPL (layout de registros em texto): não há imagem para mostrar."));
+        m_imagemEtiqueta->show();
+        return;
+    }
+    const QImage imagem = etiqueta.isEmpty() ? QImage() : zpl::render(etiqueta, 8).labels.value(0);
     if (imagem.isNull()) {
         m_imagemEtiqueta->clear();
         m_imagemEtiqueta->hide();
@@ -628,7 +660,21 @@ void TF_ProducaoAutomatizada::mostrarEtiqueta(int linha) {
     }
     m_imagemEtiqueta->setPixmap(
         QPixmap::fromImage(imagem).scaledToWidth(m_imagemEtiqueta->width(), Qt::SmoothTransformation));
-    m_imagemEtiqueta->setToolTip(
-        tr("Etiqueta da caixa %1").arg(registro.value(QStringLiteral("numero_caixa")).toString()));
     m_imagemEtiqueta->show();
+}
+
+void TF_ProducaoAutomatizada::definirImpressora(const QString& porta) {
+    if (porta == m_portaImpressora && !porta.isEmpty()) return;
+    m_portaImpressora = porta;
+    ui->lblImpressora->setVisible(PortaDeRede(porta));
+    mostrarEstadoImpressora(tr("estado ainda não consultado"), true);
+}
+
+void TF_ProducaoAutomatizada::mostrarEstadoImpressora(const QString& texto, bool pronta) {
+    const QString linha = tr("Impressora %1: %2").arg(m_portaImpressora, texto);
+    if (linha == ui->lblImpressora->text()) return;
+    ui->lblImpressora->setText(linha);
+    ui->lblImpressora->setStyleSheet(pronta ? QStringLiteral("color: rgb(0, 128, 0);")
+                                            : QStringLiteral("color: rgb(204, 0, 0);"));
+    if (ui->lblImpressora->isVisibleTo(this)) ecoar(QStringLiteral("impressora: ") + linha);
 }

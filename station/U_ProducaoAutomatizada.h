@@ -86,6 +86,10 @@ private:
     /// The picture of the label printed for the grid's row, beside the grid; hidden when the
     /// row's label was not kept.
     void mostrarEtiqueta(int linha);
+    /// The workstation's label printer beside the line's status: its state as it last reported
+    /// it, shown only for a network printer, which is the only kind asked.
+    void definirImpressora(const QString& porta);
+    void mostrarEstadoImpressora(const QString& texto, bool pronta);
 
     std::unique_ptr<Ui::TF_ProducaoAutomatizada> ui;
     TConsultasEstacao m_consultas;
@@ -102,6 +106,7 @@ private:
     double m_ultimoEcoado = 0;
     TListaErros m_listaErros{this};
     QLabel* m_imagemEtiqueta = nullptr;
+    QString m_portaImpressora;
 };
 
 /// The newest station window.

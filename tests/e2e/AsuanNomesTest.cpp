@@ -39,8 +39,10 @@ TEST_F(AsuanNomesTest, BoxesThroughTagsNamedOutsideLatin1) {
 
     Programa* station = host(4);
     ASSERT_TRUE(clp.esperarLinha("LIDO")) << clp.saida().toStdString() << station->saida().toStdString();
-    // The box is done once its label is at the printer; its record is written before the label.
+    // The box is done once its label is at the printer and the printer's status after it has been
+    // read, which the row in the grid follows; its record is written before the label.
     EXPECT_TRUE(esperarRotulos(1)) << station->saida().toStdString();
+    EXPECT_TRUE(station->esperarLinha("| Gerado Lote Entrada")) << station->saida().toStdString();
     ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
     EXPECT_EQ(registros(), QStringList{"Gerado Lote Entrada|1040000001|4"}) << station->saida().toStdString();
     EXPECT_EQ(

@@ -38,6 +38,33 @@ protected:
         }
         return respostas;
     }
+
+    /// One box of the Torfresma line on the station already running, sent by a simulator of its
+    /// own; the station's replies.
+    QStringList caixaTorfresma(quint16 porta, int preEtiqueta) {
+        const QString quadro = QStringLiteral("000101010%1R1012%18500g").arg(1030000000 + preEtiqueta);
+        Programa sim(QStringLiteral(KORVA_SIMULADOR_PATH),
+                     {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta), "--resposta-ms",
+                      "20000", "--linha", "100 " + quadro});
+        EXPECT_TRUE(sim.terminar()) << sim.saida().toStdString();
+        QStringList respostas;
+        for (const QString& l : sim.saida().split('\n')) {
+            if (l.startsWith("RESPOSTA ") || l.startsWith("SEM RESPOSTA")) respostas << l.trimmed();
+        }
+        return respostas;
+    }
+
+    /// Puts the virtual printer into the state through its control input.
+    bool estadoImpressora(const QString& estado) {
+        const QString confirmacao = "\nESTADO " + estado + "\n";
+        const qsizetype antes = m_impressora->saida().count(confirmacao);
+        if (!m_impressora->escrever(("estado " + estado + "\n").toUtf8())) return false;
+        QElapsedTimer espera;
+        espera.start();
+        while (m_impressora->saida().count(confirmacao) == antes && espera.elapsed() < kLimiteMs)
+            m_impressora->lerSaida(50);
+        return m_impressora->saida().count(confirmacao) > antes;
+    }
 };
 
 TEST_F(EtiquetasTest, LabelsAtTheWorkstationsResolution) {
@@ -247,6 +274,80 @@ TEST_F(EtiquetasTest, SerialLineLabelsAndErrorLabels) {
     EXPECT_TRUE(labels[1].contains("Peso abaixo do permitido"));
     EXPECT_TRUE(labels[2].contains("^FD" + caixas[1] + "^FS"));
     EXPECT_TRUE(labels[2].contains("Peso liquido: 20.030 kg"));
+}
+
+TEST_F(EtiquetasTest, APrinterFaultGivesError9992NamingThePrinterAndTheNextBoxPrintsOnceItIsBack) {
+    impressora();
+    const QString endereco =
+        "127.0.0.1:" + QRegularExpression("ESCUTANDO 127\\.0\\.0\\.1:(\\d+)").match(m_impressora->saida()).captured(1);
+    const quint16 porta = portaLivre();
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+            .arg(porta));
+    Programa* station = host(3);
+    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+    const QStringList ok{QString::fromUtf8("RESPOSTA 200: Transação OK")};
+    const QString e9992 = QString::fromUtf8("ERROR_9992: Erro na impressão da etiqueta testeira");
+    int caixa = 0;
+    // Ready first: from then on its silence is a fault too.
+    ASSERT_EQ(caixaTorfresma(porta, ++caixa), ok) << station->saida().toStdString();
+    QStringList esperados{"Gerado Lote Entrada|1030000001"};
+    struct Falha {
+        QString estado;
+        QString texto;
+    };
+    for (const Falha& f : {
+             Falha{"sem-papel", "sem papel"},
+             Falha{"sem-ribbon", "sem ribbon"},
+             Falha{"cabeca-aberta", "cabeça de impressão aberta"},
+             Falha{"pausada", "em pausa"},
+             Falha{"buffer-cheio", "buffer de recepção cheio"},
+             Falha{"sem-resposta", "não respondeu ao pedido de estado"},
+         }) {
+        SCOPED_TRACE(f.estado.toStdString());
+        ASSERT_TRUE(estadoImpressora(f.estado)) << m_impressora->saida().toStdString();
+        // The box was registered before its label, as for any label the printer refuses.
+        EXPECT_EQ(caixaTorfresma(porta, ++caixa), ok + QStringList{"RESPOSTA 400: " + e9992});
+        const QString falhou = QString::number(1030000000 + caixa);
+        esperados << "Gerado Lote Entrada|" + falhou << e9992 + "|" + falhou << e9992 + "|" + falhou;
+        // The operator's message names the printer and what is wrong; the window shows it too.
+        EXPECT_TRUE(station->esperarLinha("[mensagem] Mensagem: Impressora " + endereco + ": " + f.texto +
+                                          ". A etiqueta não foi impressa."))
+            << station->saida().toStdString();
+        EXPECT_TRUE(station->esperarLinha("impressora: Impressora " + endereco + ": " + f.texto + "\n"))
+            << station->saida().toStdString();
+        // Back: the label lock was let go, and the next box prints.
+        ASSERT_TRUE(estadoImpressora("pronta"));
+        EXPECT_EQ(caixaTorfresma(porta, ++caixa), ok) << station->saida().toStdString();
+        esperados << "Gerado Lote Entrada|" + QString::number(1030000000 + caixa);
+    }
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+    EXPECT_EQ(plant->column("select mensagem_erro || '|' || id_pre_etiqueta from korva_pcp.producao_automatica "
+                            "order by id_producao_automatica"),
+              esperados);
+    // Only the boxes printed while the printer was ready have labels, each with its own number.
+    const QStringList labels = rotulos();
+    const QStringList impressas = plant->column(
+        "select le.numero_caixa from korva_pcp.lote_entrada le join korva_pcp.producao_automatica pa "
+        "on pa.id_lote_entrada = le.id_lote_entrada where pa.id_pre_etiqueta in (select id_pre_etiqueta from "
+        "korva_pcp.producao_automatica group by id_pre_etiqueta having count(*) = 1) order by le.id_lote_entrada");
+    ASSERT_EQ(labels.size(), 7);
+    ASSERT_EQ(impressas.size(), 7);
+    for (int i = 0; i < 7; ++i) EXPECT_TRUE(labels[i].contains("^FD" + impressas[i] + "^FS")) << i;
+}
+
+TEST_F(EtiquetasTest, APrinterThatNeverAnswersStatusIsPrintedToWithoutIt) {
+    impressora({"--estado", "sem-resposta"});
+    const QStringList respostas = torfresma({"0001010101030000001R1012%18500g", "0001010201030000002R1012%21000g"});
+    EXPECT_EQ(respostas, (QStringList{"RESPOSTA 200: Transação OK", "RESPOSTA 200: Transação OK"}));
+    EXPECT_EQ(rotulos().size(), 2);
+    ASSERT_TRUE(m_impressora->esperarLinha("CONSULTA-ESTADO "));
+    EXPECT_EQ(m_impressora->saida().count("CONSULTA-ESTADO "), 1) << m_impressora->saida().toStdString();
+    ASSERT_TRUE(m_host->esperarLinha(QString::fromUtf8("não responde ao pedido de estado (~HS)")));
+    EXPECT_EQ(m_host->saida().count(QString::fromUtf8("não responde ao pedido de estado (~HS)")), 1)
+        << m_host->saida().toStdString();
+    EXPECT_TRUE(m_host->saida().contains(QString::fromUtf8(": sem verificação de estado\n")))
+        << m_host->saida().toStdString();
 }
 
 }  // namespace

@@ -53,6 +53,11 @@ public:
         m_processo.terminate();
         return terminar();
     }
+    /// Writes to the program's standard input.
+    bool escrever(const QByteArray& dados) {
+        m_processo.write(dados);
+        return m_processo.waitForBytesWritten(5000);
+    }
     QString saida() {
         m_saida += QString::fromUtf8(m_processo.readAll());
         return m_saida;

@@ -1,5 +1,6 @@
 #include "ImpressoraVirtual.h"
 
+#include <algorithm>
 #include <csignal>
 
 #include <sys/prctl.h>
@@ -90,4 +91,20 @@ QList<QByteArray> ImpressoraVirtual::etiquetas(int quantidade) {
 
 QList<QByteArray> ImpressoraVirtual::etiquetasJaGravadas() {
     return etiquetas(int(linhas(QStringLiteral("ETIQUETA ")).size()) - m_tomadas);
+}
+
+bool ImpressoraVirtual::comandar(const QString& linha, const QString& confirmacao) {
+    const auto vezes = [&] {
+        const QStringList l = linhas(confirmacao);
+        return std::count(l.begin(), l.end(), confirmacao);
+    };
+    const auto antes = vezes();
+    m_processo.write(linha.toUtf8() + '\n');
+    m_processo.waitForBytesWritten(kGuardaMs);
+    const QDeadlineTimer guarda(kGuardaMs);
+    while (vezes() == antes) {
+        if (m_processo.state() == QProcess::NotRunning || guarda.hasExpired()) return false;
+        m_processo.waitForReadyRead(100);
+    }
+    return true;
 }

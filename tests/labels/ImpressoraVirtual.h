@@ -36,6 +36,13 @@ public:
     QList<QByteArray> etiquetasJaGravadas();
     /// Log lines that start with `prefixo`.
     QStringList linhas(const QString& prefixo);
+    /// Sends a control line ("estado sem-papel", "estado-apos-etiqueta pronta") and waits until the
+    /// printer has logged `confirmacao` once more; false when it did not.
+    bool comandar(const QString& linha, const QString& confirmacao);
+    /// Puts the printer into the state at once ("pronta", "sem-papel", ...).
+    bool mudarEstado(const QString& estado) {
+        return comandar(QStringLiteral("estado ") + estado, QStringLiteral("ESTADO ") + estado);
+    }
     /// Stops the printer as Ctrl+C does; false when it did not end.
     bool parar();
 

@@ -21,10 +21,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "../labels/ImpressoraVirtual.h"
 #include "Esperar.h"
 #include "MessageRecorder.h"
 #include "PseudoTerminal.h"
 #include "TestDatabase.h"
+#include "labels/EstadoImpressora.h"
 #include "module/ProducaoAutomatizada.h"
 #include "module/U_Datamodule_Library.h"
 #include "station/EtiquetasImpressas.h"
@@ -445,6 +447,140 @@ TEST_F(EstacaoDemoTest, SelectingABoxsRowShowsThePictureOfItsLabel) {
     EXPECT_FALSE(imagem->pixmap().isNull());
     EXPECT_EQ(imagem->pixmap().width(), imagem->width());
     EXPECT_TRUE(imagem->toolTip().contains(registro.value("numero_caixa").toString()));
+}
+
+// The label printer's state beside the line's status, as the label jobs find it: a printer out of
+// paper and then back, and a plain TCP sink that never answers, found out once on the monitor log.
+TEST_F(EstacaoDemoTest, ThePrinterStateIsShownBesideTheLineStatus) {
+    struct Caso {
+        QString estado;
+        QString primeira;  ///< after the first box
+        QString monitor;   ///< on the monitor log after the first box; empty for nothing
+        QString depois;    ///< after the next box, the printer ready again
+        int impressas;     ///< labels of the first box
+        int registros;     ///< records of the first box
+    };
+    // Each box its own pre-label.
+    int preEtiqueta = 55;
+    for (const Caso& c : {
+             Caso{"sem-resposta", "sem verificação de estado", "não responde ao pedido de estado (~HS)",
+                  "sem verificação de estado", 1, 1},
+             Caso{"sem-papel", "sem papel", "", "pronta", 0, 3},
+         }) {
+        SCOPED_TRACE(c.estado.toStdString());
+        MonitorImpressoras::instancia().esquecer();
+        ImpressoraVirtual impressora({"--estado", c.estado});
+        ASSERT_EQ(impressora.erro(), QString());
+        plant().exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+                         .arg(impressora.endereco()));
+        iniciar();
+        QLabel* estado = janela->componentes().lblImpressora;
+        EXPECT_TRUE(estado->isVisible());
+        const QString prefixo = "Impressora " + impressora.endereco() + ": ";
+        EXPECT_EQ(estado->text(), prefixo + "estado ainda não consultado");
+        BalancaContinua escala(balanca);
+        escala.pesar(18500);
+        const int antes = int(registros().size());
+        ler(preEtiqueta += 6);
+        EXPECT_TRUE(esperar([&] { return estado->text() == prefixo + c.primeira; }, 20000))
+            << estado->text().toStdString();
+        if (!c.monitor.isEmpty())
+            EXPECT_TRUE(janela->componentes().mmMonitorar->toPlainText().contains(c.monitor))
+                << janela->componentes().mmMonitorar->toPlainText().toStdString();
+        ASSERT_TRUE(esperarRegistros(antes + c.registros));
+        EXPECT_TRUE(esperar([&] { return impressora.linhas("ETIQUETA ").size() == c.impressas; }, 20000));
+        ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+        ASSERT_TRUE(impressora.mudarEstado(QStringLiteral("pronta")));
+        ler(preEtiqueta += 6);
+        EXPECT_TRUE(esperar([&] { return estado->text() == prefixo + c.depois; }, 20000))
+            << estado->text().toStdString();
+        // The label of the box, once the printer took it; the window keeps serving meanwhile.
+        EXPECT_TRUE(esperar([&] { return impressora.linhas("ETIQUETA ").size() == c.impressas + 1; }, 20000));
+        ASSERT_TRUE(esperar(
+            [&] { return janela->componentes().edtprogresso->text() == "ERP Disponível - Aguardando..."; }, 20000));
+        escala.desligar();
+        janela->PararEAguardar(20000);
+        janela.reset();
+    }
+}
+
+// The error label of a failed box (a ZPL template) and the label of a record layout are kept too:
+// selecting their rows shows their pictures, or a text for a record layout that prints no ZPL.
+TEST_F(EstacaoDemoTest, SelectingAnErrorRowOrARecordLayoutBoxShowsItsLabel) {
+    QTemporaryDir dados;
+    qputenv("XDG_DATA_HOME", dados.path().toLocal8Bit());
+    const auto restaura = qScopeGuard([] {
+        qunsetenv("XDG_DATA_HOME");
+        plant().exec(
+            "update korva_pcp.linha_producao set id_layout_pre_etq_erro = 5 where id_linha_producao = 1;"
+            "update korva_ven.layout_exp_campo set conteudo = '^XA^CI27^PW812^LL1218' "
+            "where id_layout_exp_campo = 1");
+    });
+    // The demo's error labels go through the spooler; here they take the port's ZPL template.
+    plant().exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 3 where id_linha_producao = 1");
+    struct Caso {
+        QString produto;
+        int preEtiqueta;
+        int gramas;
+        QString mensagem;  ///< of the row
+        QString dica;      ///< the picture's tooltip, before the row's number
+        QString sql;       ///< run before the box
+        bool zpl;
+    };
+    iniciar();
+    auto* imagem = janela->findChild<QLabel*>(QStringLiteral("imgEtiqueta"));
+    ASSERT_NE(imagem, nullptr);
+    QTableView* grade = janela->componentes().cxGrid1;
+    BalancaContinua escala(balanca);
+    for (const Caso& c : {
+             Caso{"000101010", 85, 5000, "ERROR_0008: Peso abaixo do permitido", "Etiqueta de erro do registro ", "",
+                  true},
+             Caso{"000101040", 90, 8500, "Gerado Lote Entrada", "Etiqueta da caixa ", "", true},
+             // The Maminha's record layout starting with a text line instead of ^XA.
+             Caso{"000101040", 96, 8500, "Gerado Lote Entrada", "Etiqueta da caixa ",
+                  "update korva_ven.layout_exp_campo set conteudo = 'ETIQUETA EM TEXTO' where id_layout_exp_campo = 1",
+                  false},
+         }) {
+        const int preEtiqueta = c.preEtiqueta;
+        SCOPED_TRACE(c.mensagem.toStdString());
+        if (!c.sql.isEmpty()) plant().exec(c.sql);
+        const int antes = int(registros().size());
+        escala.pesar(c.gramas);
+        leitor.escrever("\x02" + QStringLiteral("%1%2R1012%").arg(c.produto).arg(1010000000 + preEtiqueta).toLatin1() +
+                        "\r");
+        ASSERT_TRUE(esperarRegistros(antes + 1));
+        ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+        escala.desligar();
+        // The row, once its label is kept.
+        int linha = -1;
+        ASSERT_TRUE(esperar(
+            [&] {
+                const auto& rs = janela->grade().registros();
+                for (int i = 0; i < rs.size(); ++i) {
+                    if (rs[i].value("mensagem").toString() != c.mensagem ||
+                        rs[i].value("id_pre_etiqueta").toString() != QString::number(1010000000 + preEtiqueta))
+                        continue;
+                    const QString nome =
+                        c.mensagem.startsWith("ERROR_")
+                            ? etiquetas_impressas::NomeEtiquetaErro(rs[i].value("id_producao_automatica").toString())
+                            : rs[i].value("numero_caixa").toString();
+                    if (etiquetas_impressas::Ler(rs[i].value("data_criacao").toDate(), nome).isEmpty()) return false;
+                    linha = i;
+                    return true;
+                }
+                janela->btnatualizarClick();
+                return false;
+            },
+            20000));
+        grade->setCurrentIndex(grade->model()->index(linha, 0));
+        ASSERT_TRUE(esperar([&] { return imagem->isVisible(); }, 10000));
+        EXPECT_EQ(imagem->pixmap().isNull(), !c.zpl);
+        EXPECT_EQ(imagem->text().contains("não é ZPL"), !c.zpl) << imagem->text().toStdString();
+        EXPECT_TRUE(imagem->toolTip().startsWith(c.dica)) << imagem->toolTip().toStdString();
+        // Away and back, so that the next row's selection is a change.
+        grade->clearSelection();
+        grade->setCurrentIndex(QModelIndex());
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,7 @@ namespace {
 const char* const kUso =
     R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO)
                           [--recusar | --derrubar | --parada | --manter-conexao MS] [--dpmm N]
+                          [--estado ESTADO] [--estado-apos-etiqueta ESTADO]
 
   --porta-tcp N          escuta em 127.0.0.1:N como uma impressora ZPL de rede (0: uma porta livre)
   --pasta DIR            grava cada etiqueta recebida em DIR/etiqueta-NNNN.zpl e a sua imagem, como a
@@ -43,12 +45,60 @@ const char* const kUso =
   --manter-conexao MS    depois do fim dos dados de quem enviou, mantém a conexão aberta por MS ms
                          e então a derruba (reset), como impressoras que só fecham por inatividade
   --arquivo CAMINHO      lê um arquivo ou FIFO em vez de TCP
+  --estado ESTADO        o estado em que a impressora começa (padrão: pronta); ver abaixo
+  --estado-apos-etiqueta ESTADO
+                         passa ao ESTADO logo depois de gravar a próxima etiqueta (o papel que acaba
+                         nela, por exemplo)
+
+Estado (TCP): a impressora responde ao pedido de estado ~HS como uma Zebra, com três linhas
+<STX>...<ETX><CR><LF> (linha 1: papel, pausa, buffer cheio; linha 2: cabeça aberta, ribbon).
+Os estados são:
+  pronta                 sem falhas
+  sem-papel              campo "paper out" ligado
+  sem-ribbon             campo "ribbon out" ligado
+  cabeca-aberta          campo "head up" ligado
+  pausada                campo "pause" ligado
+  buffer-cheio           campo "buffer full" ligado
+  sem-resposta           não responde ao ~HS (um receptor TCP simples, ou uma Zebra de firmware
+                         novo em falha)
+O ~HS nunca faz parte da etiqueta gravada; as etiquetas recebidas são gravadas em qualquer estado.
+
+Controle enquanto roda, uma linha por comando na entrada padrão:
+  estado ESTADO                 muda o estado já
+  estado-apos-etiqueta ESTADO   muda o estado depois da próxima etiqueta gravada
+Cada mudança de estado é registrada como "ESTADO ESTADO"; um comando inválido, como
+"COMANDO-INVALIDO LINHA". Cada pedido de estado é registrado como "CONSULTA-ESTADO ESTADO".
 
 Cada etiqueta termina em ^XZ (e na quebra de linha que o segue); o que sobra ao fim de uma conexão
 é uma etiqueta também. Registra "ESCUTANDO 127.0.0.1:N" (ou "ESCUTANDO CAMINHO") quando pronta,
 "ETIQUETA ARQUIVO" por etiqueta e "DERRUBADA 127.0.0.1:P" por conexão derrubada. Roda até
 SIGTERM ou SIGINT.
 )";
+
+/// The states a Zebra reports in its answer to ~HS, by their names on the command line.
+enum class Estado { Pronta, SemPapel, SemRibbon, CabecaAberta, Pausada, BufferCheio, SemResposta };
+
+const std::pair<const char*, Estado> kEstados[] = {
+    {"pronta", Estado::Pronta},
+    {"sem-papel", Estado::SemPapel},
+    {"sem-ribbon", Estado::SemRibbon},
+    {"cabeca-aberta", Estado::CabecaAberta},
+    {"pausada", Estado::Pausada},
+    {"buffer-cheio", Estado::BufferCheio},
+    {"sem-resposta", Estado::SemResposta},
+};
+
+std::optional<Estado> estadoPorNome(const QString& nome) {
+    for (const auto& [n, e] : kEstados)
+        if (nome == QLatin1String(n)) return e;
+    return std::nullopt;
+}
+
+QString nomeDoEstado(Estado estado) {
+    for (const auto& [n, e] : kEstados)
+        if (e == estado) return QString::fromLatin1(n);
+    return {};
+}
 
 struct UsoInvalido {
     QString mensagem;
@@ -63,6 +113,8 @@ struct Opcoes {
     bool parada = false;
     int manterMs = -1;  ///< < 0: the printer ends its side when the sender ends its own
     int pontosPorMm = 8;
+    Estado estado = Estado::Pronta;
+    std::optional<Estado> estadoAposEtiqueta;
 };
 
 int g_sinal[2] = {-1, -1};
@@ -112,6 +164,11 @@ Opcoes lerOpcoes(const QStringList& args) {
             o.pontosPorMm = pegarValor().toInt();
             if (o.pontosPorMm != 8 && o.pontosPorMm != 12 && o.pontosPorMm != 24)
                 throw UsoInvalido{QStringLiteral("--dpmm: 8, 12 ou 24")};
+        } else if (nome == u"--estado" || nome == u"--estado-apos-etiqueta") {
+            const QString valor = pegarValor();
+            const std::optional<Estado> e = estadoPorNome(valor);
+            if (!e) throw UsoInvalido{nome + QStringLiteral(": estado desconhecido: ") + valor};
+            (nome == u"--estado" ? o.estado : o.estadoAposEtiqueta.emplace()) = *e;
         } else if (nome == u"--manter-conexao") {
             bool ok = false;
             o.manterMs = pegarValor().toInt(&ok);
@@ -126,11 +183,70 @@ Opcoes lerOpcoes(const QStringList& args) {
     return o;
 }
 
+/// The printer's state, changed by the control commands and after a label.
+class Painel {
+public:
+    explicit Painel(const Opcoes& o) : m_estado(o.estado), m_aposEtiqueta(o.estadoAposEtiqueta) {}
+
+    Estado estado() const { return m_estado; }
+
+    void mudar(Estado estado) {
+        m_estado = estado;
+        registrar(QStringLiteral("ESTADO"), nomeDoEstado(estado));
+    }
+
+    void mudarAposEtiqueta(Estado estado) { m_aposEtiqueta = estado; }
+
+    /// A label was stored: the state set for after it takes over.
+    void etiquetaGravada() {
+        if (m_aposEtiqueta) mudar(*std::exchange(m_aposEtiqueta, std::nullopt));
+    }
+
+    /// The answer to ~HS, or nothing for a printer that does not answer.
+    QByteArray respostaHs() const {
+        registrar(QStringLiteral("CONSULTA-ESTADO"), nomeDoEstado(m_estado));
+        if (m_estado == Estado::SemResposta) return {};
+        const auto bit = [this](Estado e) { return m_estado == e ? '1' : '0'; };
+        // Fields as the ZPL manual gives them; line 1: communication settings, paper out, pause,
+        // label length, formats in buffer, buffer full, diagnostic mode, partial format, unused,
+        // corrupt RAM, under and over temperature. Line 2: function settings, unused, head up,
+        // ribbon out, thermal transfer, print mode, width mode, label waiting, labels remaining,
+        // format while printing, graphics stored. Line 3: password, static RAM.
+        const auto linha = [](const QByteArray& campos) { return '\x02' + campos + "\x03\r\n"; };
+        QByteArray r;
+        r += linha(QByteArray("030,") + bit(Estado::SemPapel) + ',' + bit(Estado::Pausada) + ",1218,000," +
+                   bit(Estado::BufferCheio) + ",0,0,000,0,0,0");
+        r += linha(QByteArray("001,0,") + bit(Estado::CabecaAberta) + ',' + bit(Estado::SemRibbon) +
+                   ",1,2,6,0,00000000,1,000");
+        r += linha("1234,0");
+        return r;
+    }
+
+    /// One control line: "estado ESTADO" or "estado-apos-etiqueta ESTADO".
+    void comando(const QString& linha) {
+        const QStringList partes = linha.simplified().split(u' ');
+        const std::optional<Estado> e = partes.size() == 2 ? estadoPorNome(partes[1]) : std::nullopt;
+        if (e && partes[0] == u"estado") {
+            mudar(*e);
+        } else if (e && partes[0] == u"estado-apos-etiqueta") {
+            mudarAposEtiqueta(*e);
+            registrar(QStringLiteral("ESTADO-APOS-ETIQUETA"), nomeDoEstado(*e));
+        } else if (!linha.trimmed().isEmpty()) {
+            registrar(QStringLiteral("COMANDO-INVALIDO"), linha.trimmed());
+        }
+    }
+
+private:
+    Estado m_estado;
+    std::optional<Estado> m_aposEtiqueta;
+};
+
 /// Numbers and stores the labels.
 class Gaveta {
 public:
     /// Numbering goes on after the highest label already in the folder: a restart keeps them all.
-    Gaveta(const QString& pasta, int pontosPorMm) : m_pasta(pasta), m_pontosPorMm(pontosPorMm) {
+    Gaveta(const QString& pasta, int pontosPorMm, Painel& painel)
+        : m_pasta(pasta), m_pontosPorMm(pontosPorMm), m_painel(painel) {
         static const QRegularExpression nome(QStringLiteral("^etiqueta-(\\d+)\\.zpl$"));
         for (const QString& arquivo : m_pasta.entryList({QStringLiteral("etiqueta-*.zpl")}, QDir::Files)) {
             const QRegularExpressionMatch m = nome.match(arquivo);
@@ -151,6 +267,7 @@ public:
         // finds both.
         desenhar(etiqueta, caminho.chopped(4));
         registrar(QStringLiteral("ETIQUETA"), caminho);
+        m_painel.etiquetaGravada();
         return true;
     }
 
@@ -172,6 +289,7 @@ private:
 
     QDir m_pasta;
     int m_pontosPorMm = 8;
+    Painel& m_painel;
     int m_contador = 0;
 };
 
@@ -182,19 +300,40 @@ public:
     explicit Fluxo(bool esperaQuebra) : m_esperaQuebra(esperaQuebra) {}
 
     void receber(const QByteArray& dados, Gaveta& gaveta) {
-        m_buffer += dados;
-        cortar(gaveta);
+        receber(dados, gaveta, [] {});
+    }
+
+    /// Each ~HS in the data is taken out of it and answered through `responder`, in its place in
+    /// the stream: the labels before it are stored first.
+    template <typename Responder>
+    void receber(const QByteArray& dados, Gaveta& gaveta, Responder responder) {
+        QByteArray resto = std::exchange(m_retido, {}) + dados;
+        for (;;) {
+            const qsizetype hs = resto.toUpper().indexOf("~HS");
+            if (hs < 0) break;
+            m_buffer += resto.left(hs);
+            cortar(gaveta, false);
+            responder();
+            resto.remove(0, hs + 3);
+        }
+        // The start of a query whose end has not come yet.
+        const QByteArray fim = resto.right(2).toUpper();
+        const qsizetype retido = fim.endsWith("~H") ? 2 : fim.endsWith('~') ? 1 : 0;
+        m_retido = resto.right(retido);
+        m_buffer += resto.chopped(retido);
+        cortar(gaveta, m_esperaQuebra);
     }
 
     /// The stream ended: what is left is a label of its own.
     void terminar(Gaveta& gaveta) {
         m_esperaQuebra = false;
-        cortar(gaveta);
+        m_buffer += std::exchange(m_retido, {});
+        cortar(gaveta, false);
         if (!m_buffer.isEmpty()) gaveta.gravar(std::exchange(m_buffer, {}));
     }
 
 private:
-    void cortar(Gaveta& gaveta) {
+    void cortar(Gaveta& gaveta, bool esperaQuebra) {
         for (;;) {
             const qsizetype fimZpl = m_buffer.indexOf("^XZ", m_busca);
             const qsizetype fimMinusculo = m_buffer.indexOf("^xz", m_busca);
@@ -205,7 +344,7 @@ private:
             }
             qsizetype fim = marca + 3;
             while (fim < m_buffer.size() && (m_buffer[fim] == '\r' || m_buffer[fim] == '\n')) ++fim;
-            if (fim == m_buffer.size() && m_esperaQuebra) {
+            if (fim == m_buffer.size() && esperaQuebra) {
                 m_busca = marca;  // the line break may still come
                 return;
             }
@@ -216,6 +355,7 @@ private:
     }
 
     QByteArray m_buffer;
+    QByteArray m_retido;
     qsizetype m_busca = 0;
     bool m_esperaQuebra;
 };
@@ -250,7 +390,29 @@ void derrubar(int fd) {
     ::close(fd);
 }
 
-int servirTcp(const Opcoes& o, Gaveta& gaveta) {
+/// The control lines that come on the standard input, one command each.
+class Controle {
+public:
+    /// False once the input has ended: it is not watched any more.
+    bool ler(Painel& painel) {
+        char bloco[512];
+        const ssize_t n = ::read(STDIN_FILENO, bloco, sizeof bloco);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+        if (n <= 0) return false;
+        m_parcial.append(bloco, n);
+        qsizetype fim;
+        while ((fim = m_parcial.indexOf('\n')) >= 0) {
+            painel.comando(QString::fromUtf8(m_parcial.left(fim)));
+            m_parcial.remove(0, fim + 1);
+        }
+        return true;
+    }
+
+private:
+    QByteArray m_parcial;
+};
+
+int servirTcp(const Opcoes& o, Gaveta& gaveta, Painel& painel) {
     const int servidor = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     const int um = 1;
     ::setsockopt(servidor, SOL_SOCKET, SO_REUSEADDR, &um, sizeof um);
@@ -280,8 +442,11 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
     // connections never read (--parada); neither is polled.
     std::map<int, QDeadlineTimer> mantidas;
     std::vector<int> paradas;
+    Controle controle;
+    bool comControle = true;
     for (;;) {
-        std::vector<pollfd> fds{{g_sinal[0], POLLIN, 0}};
+        // The control input's place is fixed, ignored (-1) once it has ended.
+        std::vector<pollfd> fds{{g_sinal[0], POLLIN, 0}, {comControle ? STDIN_FILENO : -1, POLLIN, 0}};
         if (!o.recusar) fds.push_back({servidor, POLLIN, 0});
         for (const auto& [fd, fluxo] : conexoes) fds.push_back({fd, POLLIN, 0});
         qint64 espera = -1;
@@ -292,6 +457,7 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
             break;
         }
         if (fds[0].revents) break;
+        if (fds[1].revents) comControle = controle.ler(painel);
         for (auto it = mantidas.begin(); it != mantidas.end();) {
             if (!it->second.hasExpired()) {
                 ++it;
@@ -300,7 +466,7 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
             derrubar(it->first);
             it = mantidas.erase(it);
         }
-        if (!o.recusar && (fds[1].revents & POLLIN)) {
+        if (!o.recusar && (fds[2].revents & POLLIN)) {
             sockaddr_in par{};
             socklen_t tamanhoPar = sizeof par;
             const int c = ::accept4(servidor, reinterpret_cast<sockaddr*>(&par), &tamanhoPar, SOCK_CLOEXEC);
@@ -314,13 +480,16 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta) {
                 conexoes.emplace(c, Fluxo(true));
             }
         }
-        for (size_t k = o.recusar ? 1 : 2; k < fds.size(); ++k) {
+        for (size_t k = o.recusar ? 2 : 3; k < fds.size(); ++k) {
             if (!fds[k].revents) continue;
             const int fd = fds[k].fd;
             char bloco[16384];
             const ssize_t n = ::recv(fd, bloco, sizeof bloco, 0);
             if (n > 0) {
-                conexoes.at(fd).receber(QByteArray(bloco, n), gaveta);
+                conexoes.at(fd).receber(QByteArray(bloco, n), gaveta, [&painel, fd] {
+                    const QByteArray resposta = painel.respostaHs();
+                    if (!resposta.isEmpty()) ::send(fd, resposta.constData(), size_t(resposta.size()), MSG_NOSIGNAL);
+                });
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 // Stored before the connection ends: the sender's wait for our end means it is on disk.
                 conexoes.at(fd).terminar(gaveta);
@@ -410,7 +579,11 @@ int main(int argc, char** argv) {
     ::sigaction(SIGTERM, &acao, nullptr);
     ::sigaction(SIGINT, &acao, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    // Started in the background of a terminal, the control input reads as ended instead of
+    // stopping the printer.
+    ::signal(SIGTTIN, SIG_IGN);
 
-    Gaveta gaveta(o.pasta, o.pontosPorMm);
-    return o.arquivo.isEmpty() ? servirTcp(o, gaveta) : lerArquivo(o, gaveta);
+    Painel painel(o);
+    Gaveta gaveta(o.pasta, o.pontosPorMm, painel);
+    return o.arquivo.isEmpty() ? servirTcp(o, gaveta, painel) : lerArquivo(o, gaveta);
 }
