@@ -73,7 +73,7 @@ ida_volta=$(pgbench -n -c 1 -t 5000 -f "$trabalho/select1.sql" korva 2>/dev/null
     awk -F'= ' '/latency average/ { sub(/ ms/, "", $2); print $2 }')
 
 mkdir -p "$trabalho/etiquetas"
-"$build/bin/impressora-virtual" --pasta "$trabalho/etiquetas" --porta-tcp 9100 >"$trabalho/impressora.log" 2>&1 &
+"$build/bin/impressora-virtual" --pasta "$trabalho/etiquetas" --porta-tcp 9100 --sem-imagens >"$trabalho/impressora.log" 2>&1 &
 impressora=$!
 
 sim=$build/bin/simulador
@@ -82,6 +82,7 @@ export KORVA_PAUSA_ETIQUETA_MS=$pausa KORVA_ECO_CONSOLE=1
 # KORVA_BENCH_LINHAS chooses the lines (default all three).
 linhas=${KORVA_BENCH_LINHAS:-torfresma aplipack serial}
 
+faltou=0
 # Runs line $1 until its station has written $caixas lines, or gives up after a bound.
 medir() {
     local linha=$1 tempos=$2 limite=$3
@@ -92,6 +93,7 @@ medir() {
     until [ -f "$tempos" ] && [ "$(wc -l <"$tempos")" -ge "$caixas" ]; do
         if [ $((SECONDS - inicio)) -gt "$limite" ]; then
             echo "linha $linha: $(wc -l <"$tempos" 2>/dev/null || echo 0) de $caixas caixas em ${limite} s" >&2
+            faltou=1
             break
         fi
         sleep 0.5
@@ -151,3 +153,5 @@ impressora=
 echo "bench/caixa.sh: $caixas caixas por linha, pausa da etiqueta ${pausa} ms, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) núcleos"
 python3 bench/caixa_resumo.py "$ida_volta" "Torfresma=$trabalho/torfresma.csv" "Aplipack=$trabalho/aplipack.csv" \
     "Serial=$trabalho/serial.csv"
+# A line that fell short fails the run (CI runs a few boxes only to show the bench still works).
+exit "$faltou"

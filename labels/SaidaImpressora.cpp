@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
@@ -271,10 +273,15 @@ public:
     bool escrever(const QByteArray& dados) override {
         MonitorImpressoras& monitor = MonitorImpressoras::instancia();
         if (monitor.modo(m_endereco) != MonitorImpressoras::Modo::SemEstado && !verificarEstado()) return false;
-        if (!escreverTudo(m_fd, dados, m_parar, enviar)) return false;
-        if (!confirmarEntrega()) return false;
-        // A fault that came with the label (the paper ran out on it) leaves it unprinted too.
-        if (monitor.modo(m_endereco) == MonitorImpressoras::Modo::ComEstado && !verificarEstado()) return false;
+        if (monitor.modo(m_endereco) == MonitorImpressoras::Modo::ComEstado) {
+            // The status request goes right behind the label: the printer answers it only once it
+            // has every byte before it, so the answer confirms the delivery, and a fault that came
+            // with the label (the paper ran out on it) leaves it unprinted too.
+            if (!verificarEstado(dados)) return false;
+        } else {
+            if (!escreverTudo(m_fd, dados, m_parar, enviar)) return false;
+            if (!confirmarEntrega()) return false;
+        }
         // The end of the label. Its acknowledgement is not awaited: a printer that keeps its side
         // open delays it (delayed ACK), and every byte of the label has been acknowledged already.
         return ::shutdown(m_fd, SHUT_WR) == 0;
@@ -298,9 +305,9 @@ private:
     /// the label must not count as printed: a fault, a printer that answered before and now is
     /// silent, a broken connection or a stop. A printer never heard from that stays silent is a
     /// plain TCP sink: it is printed to from now on without asking.
-    bool verificarEstado() {
+    bool verificarEstado(const QByteArray& antes = {}) {
         MonitorImpressoras& monitor = MonitorImpressoras::instancia();
-        if (!escreverTudo(m_fd, QByteArrayLiteral("~HS"), m_parar, enviar)) return false;
+        if (!escreverTudo(m_fd, antes + QByteArrayLiteral("~HS"), m_parar, enviar)) return false;
         QByteArray resposta;
         std::optional<EstadoHostZebra> estado;
         const QDeadlineTimer prazo(kEsperaEstadoMs);
@@ -354,6 +361,9 @@ private:
                 if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &erro, &tamanho) != 0) erro = errno;
             }
         }
+        // Requests and answers of the status exchange go out at once, not held for an acknowledgement.
+        const int semAtraso = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &semAtraso, sizeof semAtraso);
         // A reset here came after the printer accepted: the connection was made and then dropped,
         // which the writing finds out.
         if (erro == 0 || erro == ECONNRESET || erro == EPIPE) return true;

@@ -49,6 +49,45 @@
     </message>
 </context>
 <context>
+    <name>EstadoImpressora</name>
+    <message>
+        <source>sem papel</source>
+        <translation>out of paper</translation>
+    </message>
+    <message>
+        <source>sem ribbon</source>
+        <translation>out of ribbon</translation>
+    </message>
+    <message>
+        <source>cabeça de impressão aberta</source>
+        <translation>print head open</translation>
+    </message>
+    <message>
+        <source>em pausa</source>
+        <translation>paused</translation>
+    </message>
+    <message>
+        <source>buffer de recepção cheio</source>
+        <translation>receive buffer full</translation>
+    </message>
+    <message>
+        <source>sem verificação de estado</source>
+        <translation>no status check</translation>
+    </message>
+    <message>
+        <source>não respondeu ao pedido de estado</source>
+        <translation>did not answer the status request</translation>
+    </message>
+    <message>
+        <source>pronta</source>
+        <translation>ready</translation>
+    </message>
+    <message>
+        <source>Impressora %1: %2. A etiqueta não foi impressa.</source>
+        <translation>Printer %1: %2. The label was not printed.</translation>
+    </message>
+</context>
+<context>
     <name>F_Erro</name>
     <message>
         <source>Mensagem</source>
@@ -254,6 +293,13 @@
     <message>
         <source>Mensagem</source>
         <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorImpressoras</name>
+    <message>
+        <source>Impressora %1 não responde ao pedido de estado (~HS): as etiquetas seguem para ela sem verificar se tem papel, ribbon ou cabeça fechada.</source>
+        <translation>Printer %1 does not answer the status request (~HS): labels are sent to it without checking for paper, ribbon or a closed head.</translation>
     </message>
 </context>
 <context>
@@ -553,6 +599,22 @@
     <message>
         <source>Etiqueta da caixa %1</source>
         <translation>Label of box %1</translation>
+    </message>
+    <message>
+        <source>Etiqueta de erro do registro %1</source>
+        <translation>Error label of record %1</translation>
+    </message>
+    <message>
+        <source>Esta etiqueta não é ZPL (layout de registros em texto): não há imagem para mostrar.</source>
+        <translation>This label is not ZPL (a text record layout): there is no picture to show.</translation>
+    </message>
+    <message>
+        <source>estado ainda não consultado</source>
+        <translation>status not checked yet</translation>
+    </message>
+    <message>
+        <source>Impressora %1: %2</source>
+        <translation>Printer %1: %2</translation>
     </message>
 </context>
 <context>

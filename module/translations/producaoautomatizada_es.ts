@@ -49,6 +49,45 @@
     </message>
 </context>
 <context>
+    <name>EstadoImpressora</name>
+    <message>
+        <source>sem papel</source>
+        <translation>sin papel</translation>
+    </message>
+    <message>
+        <source>sem ribbon</source>
+        <translation>sin cinta</translation>
+    </message>
+    <message>
+        <source>cabeça de impressão aberta</source>
+        <translation>cabezal de impresión abierto</translation>
+    </message>
+    <message>
+        <source>em pausa</source>
+        <translation>en pausa</translation>
+    </message>
+    <message>
+        <source>buffer de recepção cheio</source>
+        <translation>búfer de recepción lleno</translation>
+    </message>
+    <message>
+        <source>sem verificação de estado</source>
+        <translation>sin verificación de estado</translation>
+    </message>
+    <message>
+        <source>não respondeu ao pedido de estado</source>
+        <translation>no respondió a la consulta de estado</translation>
+    </message>
+    <message>
+        <source>pronta</source>
+        <translation>lista</translation>
+    </message>
+    <message>
+        <source>Impressora %1: %2. A etiqueta não foi impressa.</source>
+        <translation>Impresora %1: %2. La etiqueta no fue impresa.</translation>
+    </message>
+</context>
+<context>
     <name>F_Erro</name>
     <message>
         <source>Mensagem</source>
@@ -254,6 +293,13 @@
     <message>
         <source>Mensagem</source>
         <translation>Mensaje</translation>
+    </message>
+</context>
+<context>
+    <name>MonitorImpressoras</name>
+    <message>
+        <source>Impressora %1 não responde ao pedido de estado (~HS): as etiquetas seguem para ela sem verificar se tem papel, ribbon ou cabeça fechada.</source>
+        <translation>La impresora %1 no responde a la consulta de estado (~HS): las etiquetas se le envían sin verificar si tiene papel, cinta o el cabezal cerrado.</translation>
     </message>
 </context>
 <context>
@@ -553,6 +599,22 @@
     <message>
         <source>Etiqueta da caixa %1</source>
         <translation>Etiqueta de la caja %1</translation>
+    </message>
+    <message>
+        <source>Etiqueta de erro do registro %1</source>
+        <translation>Etiqueta de error del registro %1</translation>
+    </message>
+    <message>
+        <source>Esta etiqueta não é ZPL (layout de registros em texto): não há imagem para mostrar.</source>
+        <translation>Esta etiqueta no es ZPL (layout de registros en texto): no hay imagen para mostrar.</translation>
+    </message>
+    <message>
+        <source>estado ainda não consultado</source>
+        <translation>estado aún no consultado</translation>
+    </message>
+    <message>
+        <source>Impressora %1: %2</source>
+        <translation>Impresora %1: %2</translation>
     </message>
 </context>
 <context>

@@ -103,6 +103,8 @@ void Database::adoptHandle(pg_conn* handle) {
 }
 
 void Database::prepararCancelamento() {
+    // A new or forgotten session has none of the statements the old one prepared.
+    m_preparados.clear();
     std::shared_ptr<PGcancel> cancel;
     if (m_conn) cancel.reset(PQgetCancel(m_conn), &PQfreeCancel);
     std::lock_guard lock(m_cancelMutex);
@@ -250,8 +252,7 @@ std::shared_ptr<const ResultSet> Database::execute(const QString& statement, con
     countStatement();
     std::lock_guard lock(m_mutex);
     if (!m_conn) openLocked();
-    PGresult* result = PQexecParams(m_conn, sql.constData(), int(values.size()), types.data(), pointers.data(),
-                                    lengths.data(), formats.data(), 0);
+    PGresult* result = executarPreparado(sql, types, pointers, lengths, formats);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
         const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
@@ -263,6 +264,62 @@ std::shared_ptr<const ResultSet> Database::execute(const QString& statement, con
         throw Error(message, sqlState, statement);
     }
     return std::make_shared<const ResultSet>(result);
+}
+
+namespace {
+
+// Only a single statement can be prepared; a text with a semicolon inside runs as it is.
+bool preparavel(const QByteArray& sql) {
+    QByteArray texto = sql.trimmed();
+    while (texto.endsWith(';')) texto = texto.chopped(1).trimmed();
+    return !texto.isEmpty() && !texto.contains(';');
+}
+
+QByteArray estadoSql(const PGresult* result) {
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    return state ? QByteArray(state) : QByteArray();
+}
+
+std::atomic<quint64> s_proximoPreparado{0};
+
+}  // namespace
+
+PGresult* Database::executarPreparado(const QByteArray& sql, const std::vector<Oid>& types,
+                                      const std::vector<const char*>& values, const std::vector<int>& lengths,
+                                      const std::vector<int>& formats) {
+    const int n = int(values.size());
+    const auto direto = [&] {
+        return PQexecParams(m_conn, sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
+    };
+    if (!preparavel(sql)) return direto();
+    // Bounded: a session that met many texts (record layouts build theirs) starts over.
+    constexpr size_t kMaximoPreparados = 512;
+    if (m_preparados.size() >= kMaximoPreparados) {
+        PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
+        m_preparados.clear();
+    }
+    const auto chave = std::make_pair(sql, types);
+    auto it = m_preparados.find(chave);
+    if (it == m_preparados.end()) {
+        // Names unique in the process: an adopted connection may hold statements of an earlier owner.
+        const QByteArray nome = "korva_" + QByteArray::number(s_proximoPreparado.fetch_add(1) + 1);
+        PGresult* preparo = PQprepare(m_conn, nome.constData(), sql.constData(), n, types.data());
+        if (PQresultStatus(preparo) != PGRES_COMMAND_OK) return preparo;  // the statement's own error
+        PQclear(preparo);
+        it = m_preparados.emplace(chave, nome).first;
+    }
+    PGresult* result = PQexecPrepared(m_conn, it->second.constData(), n, values.data(), lengths.data(),
+                                      formats.data(), 0);
+    const QByteArray estado = estadoSql(result);
+    // A table changed under the plan (its columns), or the session lost its statements: forget the
+    // prepared copy and run the text itself, as before.
+    if (estado == "0A000" || estado == "26000") {
+        PQclear(result);
+        PQclear(PQexec(m_conn, ("DEALLOCATE " + it->second).constData()));
+        m_preparados.erase(it);
+        result = direto();
+    }
+    return result;
 }
 
 quint64 statementsOffWindowThread() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -11,6 +12,7 @@
 
 struct pg_conn;
 struct pg_cancel;
+struct pg_result;
 
 namespace db {
 
@@ -77,8 +79,16 @@ private:
     /// Keeps what cancelarComando() needs for the attached connection; under m_mutex.
     void prepararCancelamento();
 
+    /// Runs a statement through the connection's prepared copy of it, preparing it the first time:
+    /// the server plans each statement once per session instead of on every run.
+    pg_result* executarPreparado(const QByteArray& sql, const std::vector<unsigned int>& types,
+                                 const std::vector<const char*>& values, const std::vector<int>& lengths,
+                                 const std::vector<int>& formats);
+
     QString m_name;
     mutable std::recursive_mutex m_mutex;
+    /// Statement names of this session's prepared statements, by text and bind types; under m_mutex.
+    std::map<std::pair<QByteArray, std::vector<unsigned int>>, QByteArray> m_preparados;
     pg_conn* m_conn = nullptr;
     bool m_owned = false;
     bool m_connecting = false;

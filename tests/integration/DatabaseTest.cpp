@@ -110,4 +110,55 @@ TEST_F(DatabaseTest, UnreachableServerIsAClearError) {
     }
 }
 
+// Each statement is planned once per session: the second run of a text reuses the prepared copy;
+// a text with a semicolon, a table whose columns changed under the plan and a new session all still
+// run as the text says.
+TEST_F(DatabaseTest, StatementsArePreparedOncePerSessionAndStillRunWhenTheyCannotBe) {
+    PGconn* conn = plant().connect();
+    db::Database d(QStringLiteral("Preparados"));
+    db::registerDatabase(&d);
+    d.adoptHandle(conn);
+    const auto preparados = [] { return one("preparados", "select count(*) from pg_prepared_statements"); };
+    const auto executar = [](const QString& sql) {
+        db::Query q(QStringLiteral("Preparados"));
+        q.setSql(sql);
+        q.execSql();
+    };
+
+    const QString antes = preparados();
+    EXPECT_EQ(one("preparados", "select 41 + 1 as r"), "42");
+    EXPECT_EQ(one("preparados", "select 41 + 1 as r"), "42");
+    // The two runs above share one prepared statement (the counting query was prepared already).
+    EXPECT_EQ(preparados().toInt(), antes.toInt() + 1);
+
+    executar("create temporary table mudanca (a int)");
+    executar("insert into mudanca values (1);");
+    EXPECT_EQ(one("preparados", "select * from mudanca"), "1");
+    executar("alter table mudanca add column b int");
+    executar("update mudanca set a = 2");
+    EXPECT_EQ(one("preparados", "select * from mudanca"), "2");
+    EXPECT_EQ(one("preparados", "select * from mudanca"), "2");
+
+    // A bind value of another type is another prepared statement, not a failed conversion.
+    db::Query q(QStringLiteral("Preparados"));
+    q.setSql("select :v::text as r");
+    q.paramByName("v").setInteger(7);
+    q.open();
+    EXPECT_EQ(q.fieldByName("r").asString(), "7");
+    q.close();
+    q.paramByName("v").setText("sete");
+    q.open();
+    EXPECT_EQ(q.fieldByName("r").asString(), "sete");
+
+    // Another session: what the old one prepared is gone, and the statements prepare again.
+    d.detachHandle();
+    PQfinish(conn);
+    d.adoptHandle(plant().connect());
+    EXPECT_EQ(one("preparados", "select 41 + 1 as r"), "42");
+    EXPECT_EQ(one("preparados", "select 41 + 1 as r"), "42");
+    PGconn* segunda = d.handle();
+    d.detachHandle();
+    PQfinish(segunda);
+}
+
 }  // namespace

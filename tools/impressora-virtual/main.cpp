@@ -33,12 +33,13 @@ namespace {
 const char* const kUso =
     R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO)
                           [--recusar | --derrubar | --parada | --manter-conexao MS] [--dpmm N]
-                          [--estado ESTADO] [--estado-apos-etiqueta ESTADO]
+                          [--sem-imagens] [--estado ESTADO] [--estado-apos-etiqueta ESTADO]
 
   --porta-tcp N          escuta em 127.0.0.1:N como uma impressora ZPL de rede (0: uma porta livre)
   --pasta DIR            grava cada etiqueta recebida em DIR/etiqueta-NNNN.zpl e a sua imagem, como a
                          impressora a imprimiria, em DIR/etiqueta-NNNN.png
   --dpmm N               resolução da impressora das imagens: 8, 12 ou 24 pontos por mm (padrão 8)
+  --sem-imagens          grava só o ZPL, sem desenhar a imagem (as medições do tempo da estação)
   --recusar              reserva a porta sem aceitar conexões: quem conecta é recusado
   --derrubar             aceita cada conexão e a derruba (reset) sem receber nenhum byte dela
   --parada               aceita cada conexão e nunca lê: depois de poucos bytes não recebe mais nada
@@ -113,6 +114,7 @@ struct Opcoes {
     bool parada = false;
     int manterMs = -1;  ///< < 0: the printer ends its side when the sender ends its own
     int pontosPorMm = 8;
+    bool semImagens = false;
     Estado estado = Estado::Pronta;
     std::optional<Estado> estadoAposEtiqueta;
 };
@@ -160,6 +162,8 @@ Opcoes lerOpcoes(const QStringList& args) {
             o.derrubar = true;
         } else if (nome == u"--parada" && !temValor) {
             o.parada = true;
+        } else if (nome == u"--sem-imagens" && !temValor) {
+            o.semImagens = true;
         } else if (nome == u"--dpmm") {
             o.pontosPorMm = pegarValor().toInt();
             if (o.pontosPorMm != 8 && o.pontosPorMm != 12 && o.pontosPorMm != 24)
@@ -265,7 +269,7 @@ public:
         f.close();
         // The picture is there before the label is announced, so that whoever waits for the label
         // finds both.
-        desenhar(etiqueta, caminho.chopped(4));
+        if (m_pontosPorMm > 0) desenhar(etiqueta, caminho.chopped(4));
         registrar(QStringLiteral("ETIQUETA"), caminho);
         m_painel.etiquetaGravada();
         return true;
@@ -584,6 +588,6 @@ int main(int argc, char** argv) {
     ::signal(SIGTTIN, SIG_IGN);
 
     Painel painel(o);
-    Gaveta gaveta(o.pasta, o.pontosPorMm, painel);
+    Gaveta gaveta(o.pasta, o.semImagens ? 0 : o.pontosPorMm, painel);
     return o.arquivo.isEmpty() ? servirTcp(o, gaveta, painel) : lerArquivo(o, gaveta);
 }
