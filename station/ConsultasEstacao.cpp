@@ -123,6 +123,7 @@ QStringList mainTable() {
         QStringLiteral("   and pa.id_pre_etiqueta is not null"),
         QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1"),
         QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"),
+        QStringLiteral("   and pa.id_producao_automatica > :desde"),
         QStringLiteral("union"),
         QStringLiteral("select pa.id_producao_automatica, null, pa.id_linha_producao, pa.data_criacao,"),
         QStringLiteral("       pa.mensagem_erro, null, pa.id_tabela_pcp, null, null, null, null, null, null, null"),
@@ -130,6 +131,7 @@ QStringList mainTable() {
         QStringLiteral(" where pa.id_pre_etiqueta is null"),
         QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1"),
         QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"),
+        QStringLiteral("   and pa.id_producao_automatica > :desde"),
         QStringLiteral(" order by 1 desc"),
     };
 }

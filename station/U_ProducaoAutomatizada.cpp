@@ -103,7 +103,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     connect(ui->btnInicio, &QPushButton::clicked, this, [this] { ui::guarded([this] { btnInicioClick(); }); });
     connect(ui->btnTabelaErros, &QToolButton::clicked, this,
             [this] { ui::guarded([this] { m_listaErros.btnTabelaErrosClick(); }); });
-    connect(ui->btnatualizar, &QToolButton::clicked, this, [this] { ui::guarded([this] { btnatualizarClick(); }); });
+    connect(ui->btnatualizar, &QToolButton::clicked, this, [this] { ui::guarded([this] { AtualizarGrade(true); }); });
     connect(ui->DBLookupComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { ui::guarded([this] { Q_EmpresaAfterScroll(); }); });
     connect(ui->cxDateEdit1, &QDateEdit::dateChanged, this, [this] {
@@ -488,14 +488,37 @@ void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void TF_ProducaoAutomatizada::btnatualizarClick() {
+void TF_ProducaoAutomatizada::btnatualizarClick() { AtualizarGrade(false); }
+
+void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
+    const QDate dia = ui->cxDateEdit1->date();
+    const double linha = linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble();
+    const QList<QVariantMap>& atuais = m_grade.registros();
+    // After a box only the latest records are read, so a refresh costs the same at the day's first
+    // box and at its ten-thousandth. The last numbers are read again: a record numbered before
+    // another may be committed after it (another station of the line).
+    constexpr double kNumerosRelidos = 50;
+    const bool parcial = !completa && dia == m_diaGrade && linha == m_linhaGrade && !atuais.isEmpty();
+    const double desde =
+        parcial ? qMax(0.0, atuais.first().value(QStringLiteral("id_producao_automatica")).toDouble() - kNumerosRelidos)
+                : 0.0;
     db::Query& tabela = m_consultas.MainTable();
     tabela.close();
-    tabela.paramByName(QStringLiteral("data_criacao")).setDate(ui->cxDateEdit1->date());
-    tabela.paramByName(QStringLiteral("id_linha_producao")).setReal(linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble());
+    tabela.paramByName(QStringLiteral("data_criacao")).setDate(dia);
+    tabela.paramByName(QStringLiteral("id_linha_producao")).setReal(linha);
+    tabela.paramByName(QStringLiteral("desde")).setReal(desde);
     tabela.open();
-    m_grade.carregar(tabela.registros());
-    ajustarColunas();
+    if (parcial) {
+        const QList<QVariantMap> recentes = tabela.registros();
+        m_grade.mesclar(recentes);
+        // Only the rows read again are measured for their wrapped messages.
+        for (int r = 0; r < recentes.size(); ++r) ui->cxGrid1->resizeRowToContents(r);
+    } else {
+        m_grade.carregar(tabela.registros());
+        m_diaGrade = dia;
+        m_linhaGrade = linha;
+        ajustarColunas();
+    }
     if (!m_eco) return;
     // Newest first: echo the new records oldest first.
     const QList<QVariantMap>& registros = m_grade.registros();

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include <QDate>
 #include <QDialog>
 #include <QPointer>
 #include <QTimer>
@@ -33,6 +34,8 @@ public:
     void ConfigurarExecucao(int modo) override;
     void AtualizarBotaoInicio();
     void btnatualizarClick() override;
+    /// Reads the grid's records: all of them, or after a box only the latest.
+    void AtualizarGrade(bool completa);
     void Q_EmpresaAfterScroll();
     void TimerThreadTimer();
     void cbMonitorarClick();
@@ -104,6 +107,8 @@ private:
     bool m_executando = false;  ///< started and not yet stopped (the button reads "Parar")
     bool m_eco = false;
     double m_ultimoEcoado = 0;
+    QDate m_diaGrade;         ///< the day and line the grid holds
+    double m_linhaGrade = -1;
     TListaErros m_listaErros{this};
     QLabel* m_imagemEtiqueta = nullptr;
     QString m_portaImpressora;

@@ -283,6 +283,44 @@ TEST_F(StationWindowTest, GridShowsTheChosenDayNewestFirstColouredByCode) {
     EXPECT_EQ(grade.registros().first().value("id_producao_automatica").toInt(), 1);
 }
 
+// After a box the grid reads only the latest records and merges them: it ends as a full reading
+// would, a record committed late under an older number included, and the operator's selection
+// stays on its record.
+TEST_F(StationWindowTest, AfterABoxTheGridMergesTheLatestRecordsAndKeepsTheSelection) {
+    escolherLinha(1);
+    janela->btnatualizarClick();
+    QTableView& tabela = *ui().cxGrid1;
+    tabela.selectRow(1);  // record 3
+    const auto ids = [this] {
+        QStringList lista;
+        for (const auto& r : janela->grade().registros()) lista.append(r.value("id_producao_automatica").toString());
+        return lista;
+    };
+    ASSERT_EQ(ids(), (QStringList{"5", "3", "2"}));
+    plant().exec(
+        "insert into korva_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, "
+        "data_criacao, mensagem_erro) values "
+        "(8, 1, 1000000002, korva.sysdate(), 'Gerado Lote Entrada'),"
+        "(9, 2, 1000000002, korva.sysdate(), 'Gerado Lote Entrada'),"
+        "(7, 1, 1000000001, korva.sysdate(), 'ERROR_0008: Peso abaixo do permitido');"
+        "update korva_pcp.producao_automatica set mensagem_erro = 'ERROR_9992: Erro na impressão da etiqueta testeira' "
+        "where id_producao_automatica = 5");
+    janela->btnatualizarClick();
+    EXPECT_EQ(ids(), (QStringList{"8", "7", "5", "3", "2"}));
+    EXPECT_EQ(janela->grade().registros()[2].value("mensagem").toString().left(10), "ERROR_9992");
+    ASSERT_EQ(tabela.selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(tabela.selectionModel()->selectedRows().first().row(), 3);  // still record 3
+
+    // The button reads the whole day again: the same grid.
+    const QStringList parcial = ids();
+    ui().btnatualizar->click();
+    EXPECT_EQ(ids(), parcial);
+    plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica in (7, 8, 9)");
+    plant().exec(
+        "update korva_pcp.producao_automatica set mensagem_erro = 'ERROR_0001: Não leitura de pré-etiqueta na balança' "
+        "where id_producao_automatica = 5");
+}
+
 TEST_F(StationWindowTest, MonitorLinesAreStamped) {
     QTest::mouseClick(ui().cbMonitorar, Qt::LeftButton);
     EXPECT_TRUE(ui().pnlLog->isVisible());
