@@ -748,12 +748,16 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada() {
             q.execSql();
         }
     } catch (const std::exception& e) {
-        // The recorded reason stays Portuguese whatever the operator's language.
-        const QString erro = u'\r' + mensagemDoErro(e);
-        MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + erro, 12);
-        CancelarLoteEntrada(QStringLiteral("05-Problemas ao gerar Etiqueta Testeira! ") + erro);
-        throw AbortarJob();
+        FalharPassoLote(QStringLiteral("05"), e);
     }
+}
+
+void TGeraEtiquetaTesteira::FalharPassoLote(const QString& codigo, const std::exception& e) {
+    // The recorded reason stays Portuguese whatever the operator's language.
+    const QString erro = u'\r' + mensagemDoErro(e);
+    MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + erro, 12);
+    CancelarLoteEntrada(codigo + QStringLiteral("-Problemas ao gerar Etiqueta Testeira! ") + erro);
+    throw AbortarJob();
 }
 
 void TGeraEtiquetaTesteira::AtualizarLoteAbate() {
@@ -785,11 +789,7 @@ void TGeraEtiquetaTesteira::AtualizarLoteAbate() {
             q.execSql();
         }
     } catch (const std::exception& e) {
-        // The recorded reason stays Portuguese whatever the operator's language.
-        const QString erro = u'\r' + mensagemDoErro(e);
-        MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + erro, 12);
-        CancelarLoteEntrada(QStringLiteral("06-Problemas ao gerar Etiqueta Testeira! ") + erro);
-        throw AbortarJob();
+        FalharPassoLote(QStringLiteral("06"), e);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -71,6 +72,8 @@ private:
     void GerarLoteEntrada();
     /// Books the box's pieces per slaughter lot; on a failure cancels the lot ("06-") and aborts.
     void AtualizarLoteAbate();
+    /// A lot step failed: the operator is told, the lot cancelled with the step's code, the job ended.
+    [[noreturn]] void FalharPassoLote(const QString& codigo, const std::exception& e);
     /// Places the box on a shelf; false after a failure, which cancelled the lot ("01-").
     bool AtualizarPrateleira();
     /// Marks the box's lot as printed again and logs the copy with its reason and workstation.
