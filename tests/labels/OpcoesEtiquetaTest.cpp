@@ -543,6 +543,7 @@ TEST_F(OpcoesEtiquetaTest, MessagesInTheOperatorsLanguageReasonsRecordedInPortug
         EXPECT_EQ(MessageRecorder::instance().texts().first(), c.mensagem);
     }
     idiomas.SetActiveLanguage(1);
+    plant().exec("update korva_ven.layout_exp set ativo = 1 where id_layout_exp = 2");
 }
 
 TEST_F(OpcoesEtiquetaTest, ABoxThatReplacesALotRetiresItAndAFailedLabelRestoresIt) {
