@@ -150,15 +150,13 @@ TEST_F(DatabaseTest, StatementsArePreparedOncePerSessionAndStillRunWhenTheyCanno
     q.open();
     EXPECT_EQ(q.fieldByName("r").asString(), "sete");
 
-    // Another session: what the old one prepared is gone, and the statements prepare again.
+    // Another session (the fixture closes both): the statements prepare again in it.
     d.detachHandle();
-    PQfinish(conn);
     d.adoptHandle(plant().connect());
     EXPECT_EQ(one("preparados", "select 41 + 1 as r"), "42");
     EXPECT_EQ(one("preparados", "select 41 + 1 as r"), "42");
-    PGconn* segunda = d.handle();
+    EXPECT_EQ(preparados(), "2");
     d.detachHandle();
-    PQfinish(segunda);
 }
 
 }  // namespace
