@@ -45,28 +45,36 @@ constexpr int kFatiaEsperaMs = 50;
 constexpr int kFonteMensagemPorta = 20;
 constexpr int kFonteMensagemSpool = 9;
 
+// The operator's messages of the printer output, in the active language.
+QString traduzir(const char* texto) {
+    return QCoreApplication::translate("SaidaImpressora", texto);
+}
+
 QString mensagemConexao(const QString& porta) {
-    return QStringLiteral("Problemas ao abrir conexão com a porta ") + porta + QStringLiteral(" da impressora !");
+    return traduzir(QT_TRANSLATE_NOOP("SaidaImpressora", "Problemas ao abrir conexão com a porta %1 da impressora !"))
+        .arg(porta);
 }
 
 QString mensagemAbrir(const QString& porta) {
-    return QStringLiteral("Problemas ao abrir a porta ") + porta + QStringLiteral(" da impressora !");
+    return traduzir(QT_TRANSLATE_NOOP("SaidaImpressora", "Problemas ao abrir a porta %1 da impressora !")).arg(porta);
 }
 
 QString mensagemEnviar() {
-    return QStringLiteral("Problemas ao enviar dados para a impressora !");
+    return traduzir(QT_TRANSLATE_NOOP("SaidaImpressora", "Problemas ao enviar dados para a impressora !"));
 }
 
 QString mensagemFechar() {
-    return QStringLiteral("Problemas ao fechar a conexão com a impressora !");
+    return traduzir(QT_TRANSLATE_NOOP("SaidaImpressora", "Problemas ao fechar a conexão com a impressora !"));
 }
 
 QString mensagemLer(const QString& arquivo) {
-    return QStringLiteral("Problemas ao ler o arquivo de impressão \"") + arquivo + QStringLiteral("\"!");
+    return traduzir(QT_TRANSLATE_NOOP("SaidaImpressora", "Problemas ao ler o arquivo de impressão \"%1\"!"))
+        .arg(arquivo);
 }
 
 QString mensagemCodigo(const QString& texto, int codigo) {
-    return texto + QStringLiteral("\r\rCódigo Técnico do Erro => ") + QString::number(codigo);
+    return texto + QStringLiteral("\r\r") +
+           traduzir(QT_TRANSLATE_NOOP("SaidaImpressora", "Código Técnico do Erro => %1")).arg(codigo);
 }
 
 /// libcups keeps caches for the whole process (language, destinations) that it never frees. The
@@ -539,9 +547,11 @@ int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, cons
     const QByteArray nome = impressora.toUtf8();
     cups_dest_t* destino = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nome.isEmpty() ? nullptr : nome.constData(), nullptr);
     if (!destino) {
-        mostrar(QStringLiteral("Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou "
-                               "use impressão diretamente para porta da Impressora selecionando por exemplo a porta "
-                               "\"LPT1\"!"),
+        mostrar(traduzir(QT_TRANSLATE_NOOP(
+                    "SaidaImpressora",
+                    "Impressora Padrão não localizada !\rCaso não exista impressora Padrão Instale uma ou "
+                    "use impressão diretamente para porta da Impressora selecionando por exemplo a porta "
+                    "\"LPT1\"!")),
                 kFonteMensagemSpool);
         return erroAtual();
     }
@@ -555,7 +565,9 @@ int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, cons
     cupsFreeOptions(numeroOpcoes, opcoes);
     if (job == 0) {
         const int codigo = erroAtual();
-        mostrar(mensagemCodigo(QStringLiteral("Problemas ao adicionar a impressão na fila de Impressão!"), codigo),
+        mostrar(mensagemCodigo(traduzir(QT_TRANSLATE_NOOP("SaidaImpressora",
+                                                          "Problemas ao adicionar a impressão na fila de Impressão!")),
+                               codigo),
                 kFonteMensagemSpool);
         return codigo;
     }
@@ -577,7 +589,9 @@ int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, cons
             cupsFinishDocument(CUPS_HTTP_DEFAULT, destino->name);
         } else if (cupsFinishDocument(CUPS_HTTP_DEFAULT, destino->name) > IPP_STATUS_OK_CONFLICTING) {
             codigo = erroAtual();
-            mostrar(mensagemCodigo(QStringLiteral("Problemas ao escalonar impressão na fila de Impressão!"), codigo),
+            mostrar(mensagemCodigo(traduzir(QT_TRANSLATE_NOOP(
+                                       "SaidaImpressora", "Problemas ao escalonar impressão na fila de Impressão!")),
+                                   codigo),
                     kFonteMensagemSpool);
             return codigo;
         } else {
@@ -585,7 +599,9 @@ int ImprimirArquivoSpool(const QString& arquivo, const QString& impressora, cons
         }
     }
     mostrar(
-        mensagemCodigo(QStringLiteral("Problemas ao transferir dados da impressão para fila de Impressão!"), codigo),
+        mensagemCodigo(traduzir(QT_TRANSLATE_NOOP(
+                           "SaidaImpressora", "Problemas ao transferir dados da impressão para fila de Impressão!")),
+                       codigo),
         kFonteMensagemSpool);
     // A job that never gets its document would hold the queue.
     cupsCancelJob2(CUPS_HTTP_DEFAULT, destino->name, job, 0);

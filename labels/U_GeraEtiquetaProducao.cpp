@@ -182,8 +182,7 @@ void TGeraEtiquetaTesteira::IniciarProcesso() {
         atualizarJanela([this, total] {
             if (QObject* barra = etiqueta.BarraStatus) {
                 QMetaObject::invokeMethod(barra, "clearMessage");
-                QMetaObject::invokeMethod(barra, "showMessage",
-                                          Q_ARG(QString, tr("Etiquetas : 1 de %1").arg(total)));
+                QMetaObject::invokeMethod(barra, "showMessage", Q_ARG(QString, tr("Etiquetas : 1 de %1").arg(total)));
             }
         });
     if (etiqueta.BarraProgressao)
@@ -499,11 +498,12 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
             }
         }
     } catch (const std::exception& e) {
-        const QString detalhe = layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asString() +
-                                QStringLiteral(" - ") + layout.fieldByName(QStringLiteral("DESCRICAO")).asString() +
-                                QStringLiteral("!\r\r") + mensagemDoErro(e);
+        const QString detalhe = layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asString() + QStringLiteral(" - ") +
+                                layout.fieldByName(QStringLiteral("DESCRICAO")).asString() + QStringLiteral("!\r\r") +
+                                mensagemDoErro(e);
         MostrarMensagem(tr("Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !") + u'\r' + detalhe, 9);
-        CancelarLoteEntrada(QStringLiteral("03-Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r") + detalhe);
+        CancelarLoteEntrada(QStringLiteral("03-Erro ao Imprimir Etiqueta. Verifique Lay-Out de Impressão !\r") +
+                            detalhe);
         sucesso = false;
     }
 

@@ -49,8 +49,7 @@ void TLangDispatcher::SetActiveLanguage(int language) {
     // Qt writes its own buttons and dialogs in English; the system's Qt translations cover the rest.
     static const char* const qtFiles[] = {"qtbase_pt_BR", "qtbase_es", nullptr};
     if (const char* file = qtFiles[language - 1]) {
-        instalar(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u'/' + QString::fromLatin1(file),
-                 m_qtTranslator);
+        instalar(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u'/' + QString::fromLatin1(file), m_qtTranslator);
     }
 }
 

@@ -397,13 +397,14 @@ void TThreadLeitura::VerificarCaixa() {
     const double numeroPre = TextoParaNumero(FNumeroCaixa, 0);
     // 3. Pre-label already used, and 4. pre-label exists: one statement.
     db::Query pre;
-    pre.setSql({QStringLiteral("select u.usada, l.id_linha_producao as linha_existe, pe.id_linha_producao, pe.amostra,"),
-                QStringLiteral("       pe.data_coleta_amostra, l.codigo_empresa"),
-                QStringLiteral("  from (select exists (select 1 from KORVA_PCP.PRODUCAO_AUTOMATICA pa"),
-                QStringLiteral("                        where pa.id_pre_etiqueta = :id_pre_etiqueta"),
-                QStringLiteral("                          and pa.id_lote_entrada is not null) as usada) u"),
-                QStringLiteral("  left join KORVA_PCP.PRE_ETIQUETA pe on pe.id_pre_etiqueta = :id_pre_etiqueta"),
-                QStringLiteral("  left join KORVA_PCP.LINHA_PRODUCAO l on l.id_linha_producao = pe.id_linha_producao")});
+    pre.setSql(
+        {QStringLiteral("select u.usada, l.id_linha_producao as linha_existe, pe.id_linha_producao, pe.amostra,"),
+         QStringLiteral("       pe.data_coleta_amostra, l.codigo_empresa"),
+         QStringLiteral("  from (select exists (select 1 from KORVA_PCP.PRODUCAO_AUTOMATICA pa"),
+         QStringLiteral("                        where pa.id_pre_etiqueta = :id_pre_etiqueta"),
+         QStringLiteral("                          and pa.id_lote_entrada is not null) as usada) u"),
+         QStringLiteral("  left join KORVA_PCP.PRE_ETIQUETA pe on pe.id_pre_etiqueta = :id_pre_etiqueta"),
+         QStringLiteral("  left join KORVA_PCP.LINHA_PRODUCAO l on l.id_linha_producao = pe.id_linha_producao")});
     pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(numeroPre);
     pre.open();
     if (pre.fieldByName(QStringLiteral("usada")).asBoolean()) {

@@ -414,8 +414,9 @@ TEST_F(CicloProducaoTest, KeyLists) {
 TEST_F(CicloProducaoTest, AKeyListIsReplacedWhole) {
     const auto lista = [](int chave) {
         db::Query q;
-        q.setSql("select coalesce(string_agg(numero::text, ',' order by numero), '') as r from korva.clausula_in "
-                 "where chave = :chave");
+        q.setSql(
+            "select coalesce(string_agg(numero::text, ',' order by numero), '') as r from korva.clausula_in "
+            "where chave = :chave");
         q.paramByName("chave").setInteger(chave);
         q.open();
         return q.fieldByName("r").asString();

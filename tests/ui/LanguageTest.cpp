@@ -10,11 +10,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
-#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include "DbTest.h"
@@ -297,9 +297,10 @@ TEST(QtTextsTest, ConfirmationButtonsSpeakTheActiveLanguage) {
             box->button(QMessageBox::No)->click();
         });
         ui::WidgetMessageSink janelas;
-        const ui::Button resposta = janelas.showMessage(
-            {.kind = ui::MessageKind::Confirmation, .caption = QStringLiteral("Korva"),
-             .text = QStringLiteral("Continuar?"), .yesNo = true});
+        const ui::Button resposta = janelas.showMessage({.kind = ui::MessageKind::Confirmation,
+                                                         .caption = QStringLiteral("Korva"),
+                                                         .text = QStringLiteral("Continuar?"),
+                                                         .yesNo = true});
         EXPECT_EQ(resposta, ui::No);
         EXPECT_EQ(sim, caso.sim);
         EXPECT_EQ(nao, caso.nao);
