@@ -57,7 +57,7 @@ SELECT CASE WHEN l.fornecedor_esteira_automat = 'Aplipack' THEN 2000000 + n
  WHERE l.id_linha_producao IN (1, 2, 3);
 UPDATE korva_pcp.pre_etiqueta SET amostra = 'N';
 UPDATE korva_pcp.item_tabela_pcp SET quantidade_produzir = 1e9;
-UPDATE korva_pcp.linha_producao SET timeout_pesagem = 40 WHERE id_linha_producao = 1;
+UPDATE korva_pcp.linha_producao SET timeout_pesagem = 100 WHERE id_linha_producao = 1;
 UPDATE korva_pcp.parametro_balanca SET porta_leitor = :'leitor', porta = :'balanca';
 UPDATE korva_pcp.parametro_balanca_item SET porta = :'balanca' WHERE comunicacao = 'S';
 SQL
@@ -129,8 +129,8 @@ pids+=($!)
 medir 2 "$trabalho/aplipack.csv" $((caixas * ritmo / 1000 * 2 + 60))
 fi
 
-# Serial reader and scale: a code every weighing window plus $ritmo ms, the scale sending its
-# weight every 5 ms.
+# Serial reader and scale: a code every weighing window (100 ms, long enough for the scale routine's
+# repeated readings) plus $ritmo ms, the scale sending its weight every 5 ms.
 if [[ $linhas == *serial* ]]; then
 socat pty,raw,echo=0,link="$trabalho/leitor" pty,raw,echo=0,link="$trabalho/leitor-sim" &
 pids+=($!)
@@ -139,13 +139,13 @@ pids+=($!)
 for _ in $(seq 100); do [ -e "$trabalho/leitor-sim" ] && [ -e "$trabalho/balanca-sim" ] && break; sleep 0.05; done
 : >"$trabalho/roteiro-leitor"
 for n in $(seq 1 "$caixas"); do
-    echo "$([ "$n" -eq 1 ] && echo 2000 || echo $((ritmo + 40))) 000101010$((1010000000 + n))R1012%" >>"$trabalho/roteiro-leitor"
+    echo "$([ "$n" -eq 1 ] && echo 2000 || echo $((ritmo + 100))) 000101010$((1010000000 + n))R1012%" >>"$trabalho/roteiro-leitor"
 done
 "$sim" balanca --porta "$trabalho/balanca-sim" --intervalo-ms 5 --linha "20.000 86400000" >"$trabalho/balanca.log" 2>&1 &
 pids+=($!)
 "$sim" leitor --porta "$trabalho/leitor-sim" --roteiro "$trabalho/roteiro-leitor" >"$trabalho/leitor.log" 2>&1 &
 pids+=($!)
-medir 1 "$trabalho/serial.csv" $((caixas * (ritmo + 40) / 1000 * 2 + 60))
+medir 1 "$trabalho/serial.csv" $((caixas * (ritmo + 100) / 1000 * 2 + 60))
 fi
 kill "$impressora" 2>/dev/null || true
 impressora=
