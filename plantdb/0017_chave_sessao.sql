@@ -1,6 +1,7 @@
--- The session key is read in nearly every statement of a box (the key lists, the session settings,
--- the server clock). Read from the session's own statistics entry instead of the pg_stat_activity
--- view, in PL/pgSQL, which keeps its plan for the session: the same key, at a fraction of the cost.
+-- The connection key is read in nearly every statement of a box (the key lists, the per-connection
+-- settings, the server clock). Read from the backend's own statistics entry instead of the
+-- pg_stat_activity view, in PL/pgSQL, which keeps its plan per connection: the same key, at a
+-- fraction of the cost.
 CREATE OR REPLACE FUNCTION korva.chave_sessao() RETURNS text
     LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$

@@ -103,7 +103,7 @@ void Database::adoptHandle(pg_conn* handle) {
 }
 
 void Database::prepararCancelamento() {
-    // A new or forgotten session has none of the statements the old one prepared.
+    // A new or forgotten connection has none of the statements the old one prepared.
     m_preparados.clear();
     std::shared_ptr<PGcancel> cancel;
     if (m_conn) cancel.reset(PQgetCancel(m_conn), &PQfreeCancel);
@@ -292,7 +292,7 @@ PGresult* Database::executarPreparado(const QByteArray& sql, const std::vector<O
         return PQexecParams(m_conn, sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
     };
     if (!preparavel(sql)) return direto();
-    // Bounded: a session that met many texts (record layouts build theirs) starts over.
+    // Bounded: a connection that met many texts (record layouts build theirs) starts over.
     constexpr size_t kMaximoPreparados = 512;
     if (m_preparados.size() >= kMaximoPreparados) {
         PQclear(PQexec(m_conn, "DEALLOCATE ALL"));
@@ -311,7 +311,7 @@ PGresult* Database::executarPreparado(const QByteArray& sql, const std::vector<O
     PGresult* result = PQexecPrepared(m_conn, it->second.constData(), n, values.data(), lengths.data(),
                                       formats.data(), 0);
     const QByteArray estado = estadoSql(result);
-    // A table changed under the plan (its columns), or the session lost its statements: forget the
+    // A table changed under the plan (its columns), or the connection lost its statements: forget the
     // prepared copy and run the text itself, as before.
     if (estado == "0A000" || estado == "26000") {
         PQclear(result);

@@ -80,14 +80,14 @@ private:
     void prepararCancelamento();
 
     /// Runs a statement through the connection's prepared copy of it, preparing it the first time:
-    /// the server plans each statement once per session instead of on every run.
+    /// the server plans each statement once per connection instead of on every run.
     pg_result* executarPreparado(const QByteArray& sql, const std::vector<unsigned int>& types,
                                  const std::vector<const char*>& values, const std::vector<int>& lengths,
                                  const std::vector<int>& formats);
 
     QString m_name;
     mutable std::recursive_mutex m_mutex;
-    /// Statement names of this session's prepared statements, by text and bind types; under m_mutex.
+    /// Statement names of this connection's prepared statements, by text and bind types; under m_mutex.
     std::map<std::pair<QByteArray, std::vector<unsigned int>>, QByteArray> m_preparados;
     pg_conn* m_conn = nullptr;
     bool m_owned = false;

@@ -110,10 +110,10 @@ TEST_F(DatabaseTest, UnreachableServerIsAClearError) {
     }
 }
 
-// Each statement is planned once per session: the second run of a text reuses the prepared copy;
-// a text with a semicolon, a table whose columns changed under the plan and a new session all still
+// Each statement is planned once per connection: the second run of a text reuses the prepared copy;
+// a text with a semicolon, a table whose columns changed under the plan and a new connection all still
 // run as the text says.
-TEST_F(DatabaseTest, StatementsArePreparedOncePerSessionAndStillRunWhenTheyCannotBe) {
+TEST_F(DatabaseTest, StatementsArePreparedOncePerConnectionAndStillRunWhenTheyCannotBe) {
     PGconn* conn = plant().connect();
     db::Database d(QStringLiteral("Preparados"));
     db::registerDatabase(&d);
@@ -150,7 +150,7 @@ TEST_F(DatabaseTest, StatementsArePreparedOncePerSessionAndStillRunWhenTheyCanno
     q.open();
     EXPECT_EQ(q.fieldByName("r").asString(), "sete");
 
-    // Another session (the fixture closes both): the statements prepare again in it.
+    // Another connection (the fixture closes both): the statements prepare again on it.
     d.detachHandle();
     d.adoptHandle(plant().connect());
     EXPECT_EQ(one("preparados", "select 41 + 1 as r"), "42");
