@@ -36,8 +36,10 @@ QString UsuarioBanco() {
     return q.fieldByName(QStringLiteral("USER")).asString();
 }
 
-QVariant BuscaValor(const QString& tabela, const QString& coluna, const QString& colunaChave,
-                    const QString& condicao, const QVariant& valorChave) {
+namespace {
+
+QVariant buscarValor(const QString& tabela, const QString& coluna, const QString& colunaChave,
+                     const QString& condicao, const QVariant& valorChave, bool configuracao) {
     db::Query q;
     QStringList lines{QStringLiteral("select %1 from %2 where %3 = :1").arg(coluna, tabela, colunaChave)};
     if (!condicao.isEmpty()) lines.append(QStringLiteral("and (%1)").arg(condicao));
@@ -48,9 +50,25 @@ QVariant BuscaValor(const QString& tabela, const QString& coluna, const QString&
     db::Param& p = q.paramByName(QStringLiteral("1"));
     p.setText(key);
     if (key.isEmpty()) p.setNull();
-    q.open();
+    if (configuracao) {
+        q.openRemembered();
+    } else {
+        q.open();
+    }
     if (q.eof()) return QVariant();
     return q.fieldByName(q.fieldNames().first()).value();
+}
+
+}  // namespace
+
+QVariant BuscaValor(const QString& tabela, const QString& coluna, const QString& colunaChave,
+                    const QString& condicao, const QVariant& valorChave) {
+    return buscarValor(tabela, coluna, colunaChave, condicao, valorChave, false);
+}
+
+QVariant BuscaValorConfiguracao(const QString& tabela, const QString& coluna, const QString& colunaChave,
+                                const QVariant& valorChave) {
+    return buscarValor(tabela, coluna, colunaChave, QString(), valorChave, true);
 }
 
 QVariant ValorConfiguracao(const QString& coluna) {

@@ -20,6 +20,9 @@ QString UsuarioBanco();
 /// null when no row. Table, column, key column and condition are constants of the calling code.
 QVariant BuscaValor(const QString& tabela, const QString& coluna, const QString& colunaChave,
                     const QString& condicao, const QVariant& valorChave);
+/// As BuscaValor, for a setting that cannot change while a line runs (db::Query::openRemembered).
+QVariant BuscaValorConfiguracao(const QString& tabela, const QString& coluna, const QString& colunaChave,
+                                const QVariant& valorChave);
 
 /// One column of KORVA.CONFIG_KORVA; null when the table is empty.
 QVariant ValorConfiguracao(const QString& coluna);

@@ -38,8 +38,8 @@ QVariant dataHora(const QDateTime& valor) {
 /// The company of the label: the production line's when the request names a line.
 QVariant empresaDaEtiqueta(const TEtiqueta& e) {
     if (e.idLinhaProducao != 0)
-        return BuscaValor(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
-                          QStringLiteral("ID_LINHA_PRODUCAO"), QString(), e.idLinhaProducao);
+        return BuscaValorConfiguracao(QStringLiteral("KORVA_PCP.LINHA_PRODUCAO"), QStringLiteral("CODIGO_EMPRESA"),
+                                      QStringLiteral("ID_LINHA_PRODUCAO"), e.idLinhaProducao);
     return e.codigoEmpresa;
 }
 
@@ -174,7 +174,7 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
         // No company in the session: NULL, which matches no workstation row.
         q.paramByName(QStringLiteral("codigo_empresa")).setValue(DataModule_Library->EmpresaAtual());
         q.paramByName(QStringLiteral("estacao")).setText(NomeEstacao());
-        q.open();
+        q.openRemembered();
         resolucao =
             q.eof() ? QStringLiteral("1") : q.fieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).asString();
     }
@@ -277,8 +277,9 @@ void PreencherParametrosEtiqueta(TParametrosEtiquetaList& lista, const QString& 
     adicionar("NUMERO_CAIXA", T::Texto, e.numeroCaixa);
     adicionar("ID_IDIOMA", T::Real, e.idIdioma);
     adicionar("MAQUINA", T::Texto, [] {
-        return BuscaValor(QStringLiteral("KORVA_PCP.PARAMETRO_BALANCA"), QStringLiteral("ID_PARAMETRO_BALANCA"),
-                          QStringLiteral("upper(ESTACAO)"), QString(), maiusculas(NomeEstacao()));
+        return BuscaValorConfiguracao(QStringLiteral("KORVA_PCP.PARAMETRO_BALANCA"),
+                                      QStringLiteral("ID_PARAMETRO_BALANCA"), QStringLiteral("upper(ESTACAO)"),
+                                      maiusculas(NomeEstacao()));
     });
     adicionar("DATA_IMPRESSA", T::DataHora, dataHora(e.dataImpressa));
     adicionar("DATA_PRODUCAO", T::DataHora, dataHora(e.dataProducao));
@@ -353,8 +354,9 @@ void PreencherParametrosRegistro(TParametrosEtiquetaList& lista, const QString& 
     adicionar("NUMERO_CAIXA", T::Texto, e.numeroCaixa);
     adicionar("ID_IDIOMA", T::Real, e.idIdioma);
     adicionar("MAQUINA", T::Texto, [&] {
-        return texto(BuscaValor(QStringLiteral("KORVA_PCP.PARAMETRO_BALANCA"), QStringLiteral("ID_PARAMETRO_BALANCA"),
-                                QStringLiteral("upper(ESTACAO)"), QString(), maiusculas(NomeEstacao())));
+        return texto(BuscaValorConfiguracao(QStringLiteral("KORVA_PCP.PARAMETRO_BALANCA"),
+                                            QStringLiteral("ID_PARAMETRO_BALANCA"), QStringLiteral("upper(ESTACAO)"),
+                                            maiusculas(NomeEstacao())));
     });
     adicionar("DATA_IMPRESSA", T::DataHora, dataHora(e.dataImpressa));
     adicionar("DATA_PRODUCAO", T::DataHora, dataHora(e.dataProducao));

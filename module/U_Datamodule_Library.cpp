@@ -108,6 +108,7 @@ void TDataModule_Library::Database1AfterConnect(db::Database& sender) {
     q.setSql(QStringLiteral("select KORVA.PKG_KORVA_SET_EMPRESA(:empresa)"));
     q.paramByName(QStringLiteral("empresa")).setReal(empresa);
     q.execSql();
+    db::forgetRemembered();
 }
 
 void TDataModule_Library::SetEmpresa(double empresa) {
@@ -115,12 +116,13 @@ void TDataModule_Library::SetEmpresa(double empresa) {
     q.setSql(QStringLiteral("select KORVA.PKG_KORVA_SET_EMPRESA(:empresa)"));
     q.paramByName(QStringLiteral("empresa")).setReal(empresa);
     q.execSql();
+    db::forgetRemembered();
 }
 
 QVariant TDataModule_Library::EmpresaAtual() {
     db::Query q(QStringLiteral("Data_Base"));
     q.setSql(QStringLiteral("select KORVA.PKG_KORVA_GET_EMPRESA() as EMPRESA from dual"));
-    q.open();
+    q.openRemembered();
     // A session without a company stays without one: never company 0.
     const db::Field empresa = q.fieldByName(QStringLiteral("EMPRESA"));
     if (empresa.isNull()) return QVariant();

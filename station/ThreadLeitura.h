@@ -39,6 +39,8 @@ public:
     virtual void Monitoragem(const QString& mensagem) = 0;
     virtual void LimparMonitoragem() = 0;
     virtual void btnatualizarClick() = 0;
+    /// After a box: a window may gather boxes that come faster than the eye can read them.
+    virtual void AtualizarGradeAposCaixa() { btnatualizarClick(); }
     virtual void ConfigurarExecucao(int modo) = 0;
     virtual void ExecutarDepoisThread(TThreadLeitura* thread) = 0;
 };
@@ -244,6 +246,8 @@ private:
     bool m_listaCriada = false;
     unsigned long long m_versaoSinal = 0;
     TemposCaixa m_tempos;
+    /// The line's settings are read once while this thread lives (a renewal reads them afresh).
+    db::RememberSettings m_configuracoesLembradas;
     QDate m_diaProducao;
     QDateTime m_agoraServidor;
     std::mutex m_paradaMutex;

@@ -1,6 +1,8 @@
 #include "Query.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 
 #include "BindParser.h"
 #include "DbError.h"
@@ -152,6 +154,55 @@ void Query::run() {
 }
 
 void Query::open() { run(); }
+
+namespace {
+
+// Rows of settings kept by openRemembered(), by database, statement and bind values. A line reads
+// a few dozen; the bound only guards against a caller remembering what varies.
+constexpr std::size_t kMaxRemembered = 512;
+std::mutex g_rememberedMutex;
+std::map<QString, std::shared_ptr<const ResultSet>> g_remembered;
+int g_holders = 0;
+
+}  // namespace
+
+void forgetRemembered() {
+    std::lock_guard lock(g_rememberedMutex);
+    g_remembered.clear();
+}
+
+RememberSettings::RememberSettings() {
+    std::lock_guard lock(g_rememberedMutex);
+    ++g_holders;
+    g_remembered.clear();
+}
+
+RememberSettings::~RememberSettings() {
+    std::lock_guard lock(g_rememberedMutex);
+    if (--g_holders == 0) g_remembered.clear();
+}
+
+void Query::openRemembered() {
+    QString key = m_databaseName.toLower() + QChar(0x1f) + m_parsedText;
+    for (const Param& p : m_params) {
+        key += QChar(0x1f) + QString::number(int(p.type())) +
+               (p.isNull() ? QStringLiteral("N") : QStringLiteral("V") + p.value().toString());
+    }
+    {
+        std::lock_guard lock(g_rememberedMutex);
+        const auto found = g_holders > 0 ? g_remembered.find(key) : g_remembered.end();
+        if (found != g_remembered.end()) {
+            m_rows = found->second;
+            m_row = 0;
+            return;
+        }
+    }
+    run();
+    std::lock_guard lock(g_rememberedMutex);
+    if (g_holders == 0) return;
+    if (g_remembered.size() >= kMaxRemembered) g_remembered.clear();
+    g_remembered.emplace(key, m_rows);
+}
 
 void Query::execSql() { run(); }
 

@@ -107,6 +107,10 @@ public:
 
     /// Runs a statement that returns rows and positions on the first.
     void open();
+    /// As open(), for a statement whose rows cannot change while a line runs (its settings): while
+    /// a RememberSettings lives, the rows of its first run with the same bind values are given
+    /// again without asking the server.
+    void openRemembered();
     /// Runs a statement; rows it returns are kept as well.
     void execSql();
     void close();
@@ -141,6 +145,21 @@ private:
     std::vector<Param> m_params;
     std::shared_ptr<const ResultSet> m_rows;
     int m_row = 0;
+};
+
+/// Forgets the rows kept by Query::openRemembered(): a setting they came from has been changed
+/// by this process (the connection's company).
+void forgetRemembered();
+
+/// Held by a running line: Query::openRemembered() keeps settings' rows, in every database, while
+/// one lives. Each new holder starts from nothing, so a line starting reads its settings afresh;
+/// the last one gone forgets them.
+class RememberSettings {
+public:
+    RememberSettings();
+    ~RememberSettings();
+    RememberSettings(const RememberSettings&) = delete;
+    RememberSettings& operator=(const RememberSettings&) = delete;
 };
 
 }  // namespace db
