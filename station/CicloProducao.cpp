@@ -96,7 +96,7 @@ void TThreadLeitura::RetornoServer() {
 }
 
 void TThreadLeitura::ExecutaBotaoAtualizar() {
-    naJanela([](IJanelaEstacao& j) { j.btnatualizarClick(); });
+    naJanela([](IJanelaEstacao& j) { j.AtualizarGradeAposCaixa(); });
 }
 
 void TThreadLeitura::limparBuffersPortas() {
@@ -221,7 +221,7 @@ QString TThreadLeitura::ObterRetorno() {
             db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
             linha.close();
             linha.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
-            linha.open();
+            linha.openRemembered();
             if (!linha.eof()) {
                 vLimite = int(linha.fieldByName(QStringLiteral("timeout_pesagem")).asInteger());
                 vImprimiEtiquetaErro = int(linha.fieldByName(QStringLiteral("imprime_etiqueta_erro")).asInteger());
@@ -335,14 +335,8 @@ void TThreadLeitura::Execute() {
 
 double TThreadLeitura::gravarProducaoAutomatica(const QString& mensagem, bool linhaNulaQuandoZero,
                                                 bool semPreEtiqueta) {
-    db::Query sequencia;
-    sequencia.setSql(
-        QStringLiteral("select nextval('korva_pcp.sq_producao_automatica') as id_producao_automatica from dual"));
-    sequencia.open();
-    const double id = sequencia.fieldByName(QStringLiteral("id_producao_automatica")).asFloat();
-
+    // The record's number is drawn inside its insert.
     db::Query& q = consulta(QStringLiteral("Q_InsereProducao_Automatica"));
-    q.paramByName(QStringLiteral("id_producao_automatica")).setReal(id);
     db::Param& linha = q.paramByName(QStringLiteral("id_linha_producao"));
     linha.setReal(vLinhaProducao);
     if (linhaNulaQuandoZero && vLinhaProducao == 0) linha.setNull();
@@ -367,7 +361,7 @@ double TThreadLeitura::gravarProducaoAutomatica(const QString& mensagem, bool li
     data.setDate(data_producao.toDate());
     if (data_producao.isNull()) data.setNull();
     q.execSql();
-    return id;
+    return q.fieldByName(QStringLiteral("id_producao_automatica")).asFloat();
 }
 
 void TThreadLeitura::RegistrarFalha() {
@@ -399,7 +393,7 @@ void TThreadLeitura::VerificarCaixa() {
     db::Query pre;
     pre.setSql(
         {QStringLiteral("select u.usada, l.id_linha_producao as linha_existe, pe.id_linha_producao, pe.amostra,"),
-         QStringLiteral("       pe.data_coleta_amostra, l.codigo_empresa"),
+         QStringLiteral("       pe.data_coleta_amostra, l.codigo_empresa, KORVA.SYSDATE() as agora_servidor"),
          QStringLiteral("  from (select exists (select 1 from KORVA_PCP.PRODUCAO_AUTOMATICA pa"),
          QStringLiteral("                        where pa.id_pre_etiqueta = :id_pre_etiqueta"),
          QStringLiteral("                          and pa.id_lote_entrada is not null) as usada) u"),
@@ -407,6 +401,8 @@ void TThreadLeitura::VerificarCaixa() {
          QStringLiteral("  left join KORVA_PCP.LINHA_PRODUCAO l on l.id_linha_producao = pe.id_linha_producao")});
     pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(numeroPre);
     pre.open();
+    // The box's moment on the server's clock comes with its first statement.
+    m_agoraServidor = pre.fieldByName(QStringLiteral("agora_servidor")).asDateTime();
     if (pre.fieldByName(QStringLiteral("usada")).asBoolean()) {
         vERRO = MensagensErro(5);
         return;
@@ -421,7 +417,7 @@ void TThreadLeitura::VerificarCaixa() {
     if (vERRO.isEmpty()) {
         linha.close();
         linha.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
-        linha.open();
+        linha.openRemembered();
         if (!linha.eof()) {
             vImprimiEtiquetaErro = int(linha.fieldByName(QStringLiteral("imprime_etiqueta_erro")).asInteger());
         } else {

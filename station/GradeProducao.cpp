@@ -64,22 +64,27 @@ void TModeloGradeProducao::carregar(QList<QVariantMap> registros) {
     endResetModel();
 }
 
-void TModeloGradeProducao::mesclar(const QList<QVariantMap>& recentes) {
+QList<double> TModeloGradeProducao::mesclar(const QList<QVariantMap>& recentes) {
     const QString chave = QStringLiteral("id_producao_automatica");
+    QList<double> alterados;
     // Oldest first: each record lands above the older ones already placed.
     for (qsizetype r = recentes.size() - 1; r >= 0; --r) {
         const double id = recentes[r].value(chave).toDouble();
         int linha = 0;
         while (linha < m_registros.size() && m_registros[linha].value(chave).toDouble() > id) ++linha;
         if (linha < m_registros.size() && m_registros[linha].value(chave).toDouble() == id) {
+            if (m_registros[linha] == recentes[r]) continue;
             m_registros[linha] = recentes[r];
+            alterados.append(id);
             emit dataChanged(index(linha, 0), index(linha, NumeroColunas - 1));
             continue;
         }
         beginInsertRows({}, linha, linha);
         m_registros.insert(linha, recentes[r]);
         endInsertRows();
+        alterados.append(id);
     }
+    return alterados;
 }
 
 int TModeloGradeProducao::rowCount(const QModelIndex& parent) const {

@@ -31,7 +31,8 @@ public:
     void carregar(QList<QVariantMap> registros);
     /// Merges the latest records (newest first, as the grid lists them): a record already shown is
     /// updated in place, a new one is inserted where its number puts it. Selections stay.
-    void mesclar(const QList<QVariantMap>& recentes);
+    /// Returns the numbers of the records inserted or changed; unchanged ones are left untouched.
+    QList<double> mesclar(const QList<QVariantMap>& recentes);
     const QList<QVariantMap>& registros() const { return m_registros; }
 
     int rowCount(const QModelIndex& parent = {}) const override;

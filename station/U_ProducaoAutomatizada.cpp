@@ -391,6 +391,7 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
             if (!t->isRunning() && !t->isFinished()) t->start();
         }
     } else {
+        AtualizarGradePendente();
         permitirFechar(true);
         m_executando = false;
         AlterarProgresso(tr("Parado"));
@@ -490,6 +491,27 @@ void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
 
 void TF_ProducaoAutomatizada::btnatualizarClick() { AtualizarGrade(false); }
 
+// A line faster than the eye refreshes the grid at most every kIntervaloGradeMs: each refresh
+// repaints the grid, and a window repainting per box takes the CPU the boxes need.
+void TF_ProducaoAutomatizada::AtualizarGradeAposCaixa() {
+    if (m_gradePendente) return;
+    const qint64 passou = m_relogioGrade.isValid() ? m_relogioGrade.elapsed() : kIntervaloGradeMs;
+    if (passou >= kIntervaloGradeMs) {
+        m_relogioGrade.start();
+        AtualizarGrade(false);
+        return;
+    }
+    m_gradePendente = true;
+    QTimer::singleShot(int(kIntervaloGradeMs - passou), this, [this] { AtualizarGradePendente(); });
+}
+
+void TF_ProducaoAutomatizada::AtualizarGradePendente() {
+    if (!m_gradePendente) return;
+    m_gradePendente = false;
+    m_relogioGrade.start();
+    ui::guarded([this] { AtualizarGrade(false); });
+}
+
 void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
     const QDate dia = ui->cxDateEdit1->date();
     const double linha = linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble();
@@ -509,10 +531,16 @@ void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
     tabela.paramByName(QStringLiteral("desde")).setReal(desde);
     tabela.open();
     if (parcial) {
+        // Only the rows that came or changed are measured for their wrapped messages: measuring
+        // lays out every cell's text, the window's main cost at a fast line's pace.
         const QList<QVariantMap> recentes = tabela.registros();
-        m_grade.mesclar(recentes);
-        // Only the rows read again are measured for their wrapped messages.
-        for (int r = 0; r < recentes.size(); ++r) ui->cxGrid1->resizeRowToContents(r);
+        const QList<double> alterados = m_grade.mesclar(recentes);
+        const QList<QVariantMap>& linhas = m_grade.registros();
+        // The records read again are the grid's first rows.
+        for (int r = 0; r < linhas.size() && r < recentes.size(); ++r) {
+            if (alterados.contains(linhas[r].value(QStringLiteral("id_producao_automatica")).toDouble()))
+                ui->cxGrid1->resizeRowToContents(r);
+        }
     } else {
         m_grade.carregar(tabela.registros());
         m_diaGrade = dia;

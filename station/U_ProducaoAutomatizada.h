@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDialog>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "ConsultasEstacao.h"
@@ -34,6 +35,7 @@ public:
     void ConfigurarExecucao(int modo) override;
     void AtualizarBotaoInicio();
     void btnatualizarClick() override;
+    void AtualizarGradeAposCaixa() override;
     /// Reads the grid's records: all of them, or after a box only the latest.
     void AtualizarGrade(bool completa);
     void Q_EmpresaAfterScroll();
@@ -83,6 +85,8 @@ private:
     void ecoar(const QString& linha);
     void iniciarAutomaticamente();
     void ajustarColunas();
+    /// The refresh a fast line put off, and any put off when the line stops.
+    void AtualizarGradePendente();
     int larguraMinima(int coluna) const;
     /// Makes and starts a reading thread; the start controls are inert meanwhile.
     void iniciarThread();
@@ -107,6 +111,9 @@ private:
     bool m_executando = false;  ///< started and not yet stopped (the button reads "Parar")
     bool m_eco = false;
     double m_ultimoEcoado = 0;
+    static constexpr qint64 kIntervaloGradeMs = 200;
+    QElapsedTimer m_relogioGrade;  ///< since the last refresh after a box
+    bool m_gradePendente = false;  ///< a refresh after a box waits for its turn
     QDate m_diaGrade;         ///< the day and line the grid holds
     double m_linhaGrade = -1;
     TListaErros m_listaErros{this};
