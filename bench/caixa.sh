@@ -64,7 +64,7 @@ SQL
 
 # KORVA_BENCH_COMANDOS=1 keeps every statement of the stations in the server's log (comandos.log).
 if [ -n "${KORVA_BENCH_COMANDOS:-}" ]; then
-    psql -X -q -d korva -c "ALTER ROLE operador SET log_statement = 'all'"
+    psql -X -q -d korva -c "ALTER ROLE operador SET log_min_duration_statement = 0"
 fi
 
 # One trivial statement's round trip on the same server, for the floor.

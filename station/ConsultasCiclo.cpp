@@ -131,7 +131,8 @@ QStringList DetalhesProduto() {
             else p.peso_bruto * 0.30 end as limite_peso,
        le.ativo, coalesce(o.lote_abate_etiqueta, 0) as lote_abate_etiqueta,
        case when o.operacao = 'P' and (coalesce(p.exige_etiqueta_interna, 0) = 1 or coalesce(o.exige_destino, 0) = 1)
-            then 1 else 0 end as exige_etiqueta_interna
+            then 1 else 0 end as exige_etiqueta_interna,
+       o.situacao as situacao_item, o.id_processo as id_processo_item
   from korva_ven.produto p
   left join korva_ven.linha lv on lv.id_linha = p.id_linha
   left join korva_mat.material m on m.codigo_material = p.codigo_material
@@ -249,12 +250,13 @@ QStringList InsereLoteEntrada() {
        usuario_criacao, id_idioma, data_impressa, sexo, origem, nome_terminal, id_tabela_pcp, id_item_tabela_pcp,
        id_parametro_lote, id_linha_producao, codigo_sif, utiliza_processo_producao, peso_recipiente, qtde_vara,
        tara_total_vara, id_ordem_venda, data_abate, peso_padrao_real, id_processo)
-values (:id_lote_entrada, :numero_caixa, :data_producao, :sequencial_produto, :peso, :tipo_movimento,
+values (nextval('korva_pcp.sq_lote_entrada'), :numero_caixa, :data_producao, :sequencial_produto, :peso, :tipo_movimento,
         :especie_movimento, :data_validade, :quantidade, :tipo_embalagem, :tara_total, 0, 0, :reprocessamento,
         :reimpressao, 1, 0, :codigo_almoxarifado, :tara_embalagem, :tara_caixa, :data_etiqueta, korva.usuario(),
         :id_idioma, :data_impressa, :sexo, :origem, :nome_terminal, :id_tabela_pcp, :id_item_tabela_pcp,
         :id_parametro_lote, :id_linha_producao, :codigo_sif, 0, 0, 0, 0, :id_ordem_venda, :data_abate,
-        :peso_padrao_real, :id_processo))");
+        :peso_padrao_real, :id_processo)
+returning id_lote_entrada)");
 }
 
 // The order item's export layout (its reprocessing layout when asked for).
@@ -280,6 +282,18 @@ QStringList Layout() {
  where P.CODIGO_MATERIAL = M.CODIGO_MATERIAL
    and M.ID_LAYOUT_EXP = L.ID_LAYOUT_EXP
    and P.CODIGO_PRODUTO::text = :CODIGO_PRODUTO)");
+}
+
+QStringList LayoutCaixa() {
+    QStringList texto{QStringLiteral("select 0 as fonte, o.id_layout_exp, o.ativo from (")};
+    texto += LayoutOrdem();
+    texto += QStringLiteral(") o where :usar_ordem = 'S'");
+    texto += QStringLiteral("union all");
+    texto += QStringLiteral("select 1 as fonte, m.id_layout_exp, m.ativo from (");
+    texto += Layout();
+    texto += QStringLiteral(") m");
+    texto += QStringLiteral("order by fonte");
+    return texto;
 }
 
 // The separation-lot settings of the destination the order item is sold to.

@@ -13,6 +13,9 @@ QStringList ValidarEtiqueta();
 QStringList InsereLoteEntrada();
 QStringList LayoutOrdem();
 QStringList Layout();
+/// The box's label layout in one statement: the order item's (LayoutOrdem, when :usar_ordem is
+/// 'S') first, then the material's (Layout); column fonte tells which.
+QStringList LayoutCaixa();
 QStringList DestinoOP();
 QStringList LoteSeparacao();
 QStringList PreEtiquetaQtdAmostra();

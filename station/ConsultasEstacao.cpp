@@ -151,8 +151,10 @@ QStringList qInsereProducaoAutomatica() {
         QStringLiteral("insert into korva_pcp.producao_automatica (id_producao_automatica, id_linha_producao,"),
         QStringLiteral("       id_pre_etiqueta, id_lote_entrada, data_producao, data_criacao, usuario_criacao, string_plc,"),
         QStringLiteral("       mensagem_erro, id_tabela_pcp)"),
-        QStringLiteral("values (:id_producao_automatica, :id_linha_producao, :id_pre_etiqueta, :id_lote_entrada,"),
-        QStringLiteral("        :data_producao, korva.sysdate(), korva.usuario(), :string_plc, :mensagem_erro, :id_tabela_pcp)"),
+        QStringLiteral("values (nextval('korva_pcp.sq_producao_automatica'), :id_linha_producao, :id_pre_etiqueta,"),
+        QStringLiteral("        :id_lote_entrada, :data_producao, korva.sysdate(), korva.usuario(), :string_plc, :mensagem_erro,"),
+        QStringLiteral("        :id_tabela_pcp)"),
+        QStringLiteral("returning id_producao_automatica"),
     };
 }
 

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QThread>
 
+#include "ConsultasCiclo.h"
 #include "EtiquetasImpressas.h"
 #include "ThreadLeitura.h"
 #include "database/U_BancoDados.h"
@@ -59,30 +60,27 @@ void TThreadLeitura::avisarEtiquetaAguardandoOperador(const TEtiqueta& etiqueta,
 }
 
 double TThreadLeitura::BuscarLayoutEtiqueta() {
-    db::Query& ordem = consulta(QStringLiteral("Q_Layout_Ordem"));
-    db::Query& material = consulta(QStringLiteral("Q_Layout"));
-    ordem.close();
-    material.close();
     db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
     db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
     const bool detalhesAbertos = detalhes.isActive() && !detalhes.eof();
-    if (Operacao != u"RE") {
-        const bool reprocesso = parametros.fieldByName(QStringLiteral("informar_layout_reprocesso")).asInteger() == 1 &&
-                                Operacao == u"RP";
-        ordem.paramByName(QStringLiteral("layout_reprocesso")).setText(reprocesso ? QStringLiteral("S") : QStringLiteral("N"));
-        ordem.paramByName(QStringLiteral("codigo_produto"))
-            .setText(detalhesAbertos ? detalhes.fieldByName(QStringLiteral("codigo_produto")).asString() : QString());
-        db::Param& tabela = ordem.paramByName(QStringLiteral("id_tabela_pcp"));
-        tabela.setReal(detalhes.fieldByName(QStringLiteral("id_tabela_pcp")).asFloat());
-        if (!detalhesAbertos) tabela.setNull();
-        ordem.open();
-    }
-    if (ordem.isActive() && !ordem.eof()) return ordem.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asFloat();
-    material.paramByName(QStringLiteral("CODIGO_PRODUTO"))
+    // The order item's layout, else the material's: one statement for both.
+    db::Query layout;
+    layout.setSql(ConsultasCiclo::LayoutCaixa());
+    layout.paramByName(QStringLiteral("usar_ordem")).setText(Operacao != u"RE" ? QStringLiteral("S") : QStringLiteral("N"));
+    const bool reprocesso =
+        parametros.fieldByName(QStringLiteral("informar_layout_reprocesso")).asInteger() == 1 && Operacao == u"RP";
+    layout.paramByName(QStringLiteral("layout_reprocesso")).setText(reprocesso ? QStringLiteral("S") : QStringLiteral("N"));
+    layout.paramByName(QStringLiteral("codigo_produto"))
         .setText(detalhesAbertos ? detalhes.fieldByName(QStringLiteral("codigo_produto")).asString() : QString());
-    material.open();
-    if (material.fieldByName(QStringLiteral("Ativo")).asInteger() == 0) return 0;
-    return material.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asFloat();
+    db::Param& tabela = layout.paramByName(QStringLiteral("id_tabela_pcp"));
+    tabela.setReal(detalhes.fieldByName(QStringLiteral("id_tabela_pcp")).asFloat());
+    if (!detalhesAbertos) tabela.setNull();
+    layout.open();
+    if (layout.eof()) return 0;
+    if (layout.fieldByName(QStringLiteral("fonte")).asInteger() == 0)
+        return layout.fieldByName(QStringLiteral("id_layout_exp")).asFloat();
+    if (layout.fieldByName(QStringLiteral("ativo")).asInteger() == 0) return 0;
+    return layout.fieldByName(QStringLiteral("id_layout_exp")).asFloat();
 }
 
 void TThreadLeitura::SolicitarEtiqueta(int copias, const QString& numeroCaixa) {

@@ -18,7 +18,7 @@ QDate TThreadLeitura::DiaProducao() {
     db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
     parametros.close();
     parametros.paramByName(QStringLiteral("codigo_empresa")).setReal(m_dados.linha.value(QStringLiteral("codigo_empresa")).toDouble());
-    parametros.open();
+    parametros.openRemembered();
     const QString inicioDia = parametros.fieldByName(QStringLiteral("hora_inicio_dia")).asString();
     const QString agora = parametros.fieldByName(QStringLiteral("hora_transacao")).asString();
     const QDate hoje = AgoraServidor().date();
@@ -59,18 +59,12 @@ void TThreadLeitura::CarregarProduto(const QString& codigo) {
         return;
     }
 
-    db::Query item;
-    item.setSql({QStringLiteral("select i.situacao, i.quantidade_produzida, i.id_processo"),
-                 QStringLiteral("  from KORVA_PCP.ITEM_TABELA_PCP i"),
-                 QStringLiteral("  join KORVA_VEN.PRODUTO p on p.sequencial_produto = i.sequencial_produto"),
-                 QStringLiteral(" where i.id_item_tabela_pcp = :id_item_tabela_pcp")});
-    item.paramByName(QStringLiteral("id_item_tabela_pcp")).setInteger(detalhes.fieldByName(QStringLiteral("id_item_tabela_pcp")).asInteger());
-    item.open();
-    if (item.fieldByName(QStringLiteral("situacao")).asString() == u"C") {
+    // The order item's state comes with the product's details.
+    if (detalhes.fieldByName(QStringLiteral("situacao_item")).asString() == u"C") {
         vERRO = MensagensErro(16);
         return;
     }
-    vIdProcesso = numero(item, "id_processo");
+    vIdProcesso = numero(detalhes, "id_processo_item");
     idioma_padrao = numero(detalhes, "id_idioma");
     FSequencialProduto = detalhes.fieldByName(QStringLiteral("sequencial_produto")).asString();
 
@@ -123,7 +117,8 @@ void TThreadLeitura::CarregarProduto(const QString& codigo) {
                                 QStringLiteral("  from KORVA_PEC.DESTINO_ABATE d"),
                                 QStringLiteral(" where d.MERCADO_INTERNO = 1 and d.TIPO_DESTINO = 'D'")});
             }
-            destino.open();
+            // The destination's settings, as the line's, hold while the line runs.
+            destino.openRemembered();
             if (!destino.eof()) {
                 utilizaControlePC = destino.fieldByName(QStringLiteral("UTILIZA_CONTROLE_PECA")).asInteger() == 1 &&
                                     consulta(QStringLiteral("Q_LinhaProducao"))

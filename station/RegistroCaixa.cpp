@@ -6,15 +6,11 @@
 #include "platform/Formats.h"
 
 void TThreadLeitura::RegistrarCaixa() {
-    db::Query sequencia;
-    sequencia.setSql(QStringLiteral("select nextval('korva_pcp.sq_lote_entrada') as id_lote_entrada from dual"));
-    sequencia.open();
-    vIdLoteEntrada = sequencia.fieldByName(QStringLiteral("id_lote_entrada")).asFloat();
-
     db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
     const double movimentoProducao = parametros.fieldByName(QStringLiteral("producao")).asFloat();
-    v_especieMovimento = BuscaValor(QStringLiteral("KORVA_MAT.TIPO_MOVIMENTACAO"), QStringLiteral("CODIGO_ESPECIE"),
-                                    QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), QString(), movimentoProducao)
+    v_especieMovimento = BuscaValorConfiguracao(QStringLiteral("KORVA_MAT.TIPO_MOVIMENTACAO"),
+                                                QStringLiteral("CODIGO_ESPECIE"),
+                                                QStringLiteral("CODIGO_TIPO_MOVIMENTACAO"), movimentoProducao)
                              .toString();
     const QString numeroCaixa = GerarNumeroCaixa();
     numeroCaixaRegistrada = numeroCaixa;
@@ -32,7 +28,6 @@ void TThreadLeitura::RegistrarCaixa() {
         }
         if (valor.isNull()) p.setNull();
     };
-    real("id_lote_entrada", vIdLoteEntrada);
     texto("numero_caixa", numeroCaixa);
     data("data_producao", data_producao, false);
     real("sequencial_produto", TextoParaNumero(FSequencialProduto, 0));
@@ -69,7 +64,9 @@ void TThreadLeitura::RegistrarCaixa() {
     db::Param& processo = lote.paramByName(QStringLiteral("id_processo"));
     processo.setReal(vIdProcesso);
     if (vIdProcesso == 0) processo.setNull();
+    // The lot's number is drawn inside its insert.
     lote.execSql();
+    vIdLoteEntrada = lote.fieldByName(QStringLiteral("id_lote_entrada")).asFloat();
 
     if (vEsteira != u"Asuan") VerificaQuantidadeProduzida();
 
