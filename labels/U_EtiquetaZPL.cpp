@@ -161,7 +161,8 @@ PParametrosEtiqueta TParametrosEtiquetaList::GetParam(const QString& nome) const
 bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa,
                                                 const QString& resolucaoFixa, double idLayout,
                                                 const TPedidoParada& parar,
-                                                const std::function<void(const QByteArray&)>& aoImprimir) {
+                                                const std::function<void(const QByteArray&)>& aoImprimir,
+                                                const LayoutLido* lido) {
     QString resolucao = resolucaoFixa;
     if (resolucao.isEmpty()) {
         db::Query q(kBanco);
@@ -179,21 +180,29 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
             q.eof() ? QStringLiteral("1") : q.fieldByName(QStringLiteral("RESOLUCAO_IMPRESSORA_ZEBRA")).asString();
     }
 
-    db::Query layout(kBanco);
-    layout.setSql(QStringList{
-        QStringLiteral("select SQL, LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300dpi, LAYOUT_ETIQUETA_600dpi"),
-        QStringLiteral("  from KORVA_VEN.LAYOUT_EXP"),
-        QStringLiteral(" where ID_LAYOUT_EXP = :ID_LAYOUT_EXP"),
-        QStringLiteral("   and NOVO_LAYOUT = 1"),
-    });
-    layout.paramByName(QStringLiteral("ID_LAYOUT_EXP")).setReal(idLayout);
-    layout.open();
     const QString id = identificador(idLayout);
-    if (layout.eof())
-        throw KorvaException(QStringLiteral("Layout Etiqueta (") + id +
-                             QStringLiteral(") não localizado. Por favor verifique."));
+    LayoutLido lidoAqui;
+    if (!lido) {
+        db::Query layout(kBanco);
+        layout.setSql(QStringList{
+            QStringLiteral("select SQL, LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300dpi, LAYOUT_ETIQUETA_600dpi"),
+            QStringLiteral("  from KORVA_VEN.LAYOUT_EXP"),
+            QStringLiteral(" where ID_LAYOUT_EXP = :ID_LAYOUT_EXP"),
+            QStringLiteral("   and NOVO_LAYOUT = 1"),
+        });
+        layout.paramByName(QStringLiteral("ID_LAYOUT_EXP")).setReal(idLayout);
+        layout.open();
+        if (layout.eof())
+            throw KorvaException(QStringLiteral("Layout Etiqueta (") + id +
+                                 QStringLiteral(") não localizado. Por favor verifique."));
+        lidoAqui.sql = layout.fieldByName(QStringLiteral("SQL")).asString();
+        lidoAqui.modelos[0] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA")).asString();
+        lidoAqui.modelos[1] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_300dpi")).asString();
+        lidoAqui.modelos[2] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_600dpi")).asString();
+        lido = &lidoAqui;
+    }
 
-    const QString sqlLayout = layout.fieldByName(QStringLiteral("SQL")).asString();
+    const QString sqlLayout = lido->sql;
     if (AparaControle(sqlLayout).isEmpty())
         throw KorvaException(QStringLiteral("O campo Comando SQL do Layout Etiqueta (") + id +
                              QStringLiteral(") está vazio. Por favor verifique."));
@@ -211,7 +220,7 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
                              QStringLiteral("\" desta estação (RESOLUCAO_IMPRESSORA_ZEBRA deve ser 1, 2 ou 3): "
                                             "nada foi impresso. Por favor verifique."));
     const Modelo& m = modelos[codigo - 1];
-    const QString modelo = layout.fieldByName(QString::fromLatin1(m.coluna)).asString();
+    const QString modelo = lido->modelos[codigo - 1];
     if (AparaControle(modelo).isEmpty())
         throw KorvaException(QStringLiteral("O campo ") + QString::fromUtf8(m.nome) +
                              QStringLiteral(" do Layout Etiqueta (") + id +

@@ -62,9 +62,16 @@ public:
     /// also when nothing would print: a resolution with no template, or a statement with no row.
     /// Label job thread; statements on "Data_Base".
     /// `aoImprimir` gets the bytes of each label the printer took.
+    /// `lido` is the layout's row when the caller has read it already (its statement and its
+    /// 203, 300 and 600 dpi templates); otherwise it is read here.
+    struct LayoutLido {
+        QString sql;
+        QString modelos[3];
+    };
     bool ImprimirLayoutZPL(const QString& porta, const QString& sqlFixa, const QString& resolucaoFixa, double idLayout,
                            const TPedidoParada& parar = {},
-                           const std::function<void(const QByteArray&)>& aoImprimir = {});
+                           const std::function<void(const QByteArray&)>& aoImprimir = {},
+                           const LayoutLido* lido = nullptr);
 
 private:
     std::vector<std::unique_ptr<TParametrosEtiqueta>> m_itens;

@@ -354,7 +354,8 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
     }
     db::Query layout(dataBaseNameThread);
     layout.setSql({QStringLiteral("select ID_LAYOUT_EXP, DESCRICAO, PREFIXO, EXTENSAO, TIPO, ID_IDIOMA, SQL, ATIVO,"),
-                   QStringLiteral("       coalesce(NOVO_LAYOUT, 0) as NOVO_LAYOUT"),
+                   QStringLiteral("       coalesce(NOVO_LAYOUT, 0) as NOVO_LAYOUT,"),
+                   QStringLiteral("       LAYOUT_ETIQUETA, LAYOUT_ETIQUETA_300dpi, LAYOUT_ETIQUETA_600dpi"),
                    QStringLiteral("  from KORVA_VEN.LAYOUT_EXP where ID_LAYOUT_EXP = :ID_LAYOUT")});
     layout.paramByName(QStringLiteral("ID_LAYOUT")).setReal(id);
     layout.open();
@@ -372,13 +373,20 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
         TParametrosEtiquetaList lista;
         PreencherParametrosEtiqueta(lista, layout.fieldByName(QStringLiteral("SQL")).asString(), etiqueta,
                                     etiqueta.etiquetaInterna, quantidadeEtiquetasInternas);
+        // The templates came with the layout's row.
+        TParametrosEtiquetaList::LayoutLido lido;
+        lido.sql = layout.fieldByName(QStringLiteral("SQL")).asString();
+        lido.modelos[0] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA")).asString();
+        lido.modelos[1] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_300dpi")).asString();
+        lido.modelos[2] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_600dpi")).asString();
         try {
             resultado = lista.ImprimirLayoutZPL(
                 etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id,
                 [this] { return paradaSolicitada(); },
                 [this](const QByteArray& zpl) {
                     if (etiqueta.aoImprimirEtiqueta) etiqueta.aoImprimirEtiqueta(etiqueta, zpl);
-                });
+                },
+                &lido);
         } catch (const std::exception& e) {
             MostrarMensagem(QString::fromUtf8(e.what()), 20);
             resultado = false;

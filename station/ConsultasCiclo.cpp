@@ -284,6 +284,19 @@ QStringList Layout() {
    and P.CODIGO_PRODUTO::text = :CODIGO_PRODUTO)");
 }
 
+QStringList CandidatasNaListaDeChaves(const QStringList& candidatas, int chave) {
+    // The statement's parts see one snapshot: the old rows of the key go, the new ones stay.
+    QStringList texto{QStringLiteral("with candidatas as materialized (")};
+    texto += QStringLiteral("select c.*, row_number() over () as ordem_candidata from (");
+    texto += candidatas;
+    texto += QStringLiteral(") c),");
+    texto += QStringLiteral("limpa as (delete from KORVA.CLAUSULA_IN where CHAVE = %1 and :preencher = 'S'),").arg(chave);
+    texto += QStringLiteral("chaves as (insert into KORVA.CLAUSULA_IN (CHAVE, NUMERO)");
+    texto += QStringLiteral("           select %1, c.id_tabela_pcp::numeric from candidatas c where :preencher = 'S')").arg(chave);
+    texto += QStringLiteral("select * from candidatas order by ordem_candidata");
+    return texto;
+}
+
 QStringList LayoutCaixa() {
     QStringList texto{QStringLiteral("select 0 as fonte, o.id_layout_exp, o.ativo from (")};
     texto += LayoutOrdem();

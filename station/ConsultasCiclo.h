@@ -16,6 +16,9 @@ QStringList Layout();
 /// The box's label layout in one statement: the order item's (LayoutOrdem, when :usar_ordem is
 /// 'S') first, then the material's (Layout); column fonte tells which.
 QStringList LayoutCaixa();
+/// The candidate orders of `candidatas` (OrdemProducaoDefault's text) in their order, their
+/// orders put in the key list `chave` by the same statement when :preencher is 'S'.
+QStringList CandidatasNaListaDeChaves(const QStringList& candidatas, int chave);
 QStringList DestinoOP();
 QStringList LoteSeparacao();
 QStringList PreEtiquetaQtdAmostra();

@@ -1,4 +1,5 @@
 // Production order resolution, product data, dates and tare of the current box.
+#include "ConsultasCiclo.h"
 #include "ThreadLeitura.h"
 #include "database/U_BancoDados.h"
 #include "database/U_ClausulaIn.h"
@@ -137,9 +138,13 @@ void TThreadLeitura::LocalizarOrdemProducao(const QString& codigo) {
     // clearing it, filling it and reading the orders through it is one unit.
     const auto reserva = db::database(QStringLiteral("Data_Base")).reservar();
     db::Query& prioridade = consulta(QStringLiteral("Q_Prioridade_OP"));
-    db::Query& padrao = consulta(QStringLiteral("Q_OrdemProducaoDefault"));
+    const QString tipoProcesso = consulta(QStringLiteral("Q_LinhaProducao")).fieldByName(QStringLiteral("tipo_processo")).asString();
+    // The candidates and, when they serve, the key list of their orders: one statement.
+    const db::Query& candidatas = consulta(QStringLiteral("Q_OrdemProducaoDefault"));
+    db::Query padrao(candidatas.databaseName());
+    padrao.setSql(ConsultasCiclo::CandidatasNaListaDeChaves(candidatas.sql(), 9));
+    padrao.paramByName(QStringLiteral("preencher")).setText(tipoProcesso != u"I" ? QStringLiteral("S") : QStringLiteral("N"));
     prioridade.close();
-    padrao.close();
     const double processo = m_dados.processo.value(QStringLiteral("id_processo")).toDouble();
     padrao.paramByName(QStringLiteral("codigo_empresa")).setReal(m_dados.linha.value(QStringLiteral("codigo_empresa")).toDouble());
     padrao.paramByName(QStringLiteral("codigo_produto")).setText(FCodigoProduto.isEmpty() || codigo.isEmpty() ? QStringLiteral("0") : codigo);
@@ -148,12 +153,8 @@ void TThreadLeitura::LocalizarOrdemProducao(const QString& codigo) {
     padrao.paramByName(QStringLiteral("id_processo")).setReal(processo);
     padrao.open();
 
-    const QString tipoProcesso = consulta(QStringLiteral("Q_LinhaProducao")).fieldByName(QStringLiteral("tipo_processo")).asString();
     if (!padrao.eof() && !padrao.fieldByName(QStringLiteral("id_tabela_pcp")).asString().isEmpty() && tipoProcesso != u"I") {
         generica = numero(padrao, "generica");
-        QList<double> ordens;
-        for (padrao.first(); !padrao.eof(); padrao.next()) ordens.append(numero(padrao, "id_tabela_pcp"));
-        PreencheClausulaIn(9, ordens);
     } else {
         prioridade.paramByName(QStringLiteral("id_linha_producao")).setReal(vLinhaProducao);
         prioridade.paramByName(QStringLiteral("codigo_produto")).setText(FCodigoProduto);
