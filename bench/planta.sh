@@ -252,8 +252,16 @@ if [ -n "$memoria" ]; then
     caixas_fim=$(linhas_de "$trabalho/tempos-11.csv")
 fi
 caidas=0
+tiques=0
 while IFS=';' read -r linha _ _ _; do
-    kill -0 "${host_da_linha[$linha]}" 2>/dev/null || { echo "linha $linha: o host terminou antes do fim" >&2; caidas=$((caidas + 1)); }
+    p=${host_da_linha[$linha]}
+    if kill -0 "$p" 2>/dev/null; then
+        # The host's CPU time so far (user and system, in clock ticks).
+        tiques=$((tiques + $(awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$p/stat")))
+    else
+        echo "linha $linha: o host terminou antes do fim" >&2
+        caidas=$((caidas + 1))
+    fi
 done <"$trabalho/estacoes.csv"
 parar
 for p in "${impressoras[@]}"; do kill "$p" 2>/dev/null || true; done
@@ -317,6 +325,12 @@ WITH caixas AS (SELECT sessao, min(id_linha_producao) AS linha, count(DISTINCT i
 SELECT (SELECT count(*) FROM caixas), (SELECT count(*) FROM caixas WHERE linhas > 1),
        (SELECT count(*) FROM listas l JOIN caixas c USING (sessao) WHERE l.id_linha_producao <> c.linha),
        (SELECT count(*) FROM listas)")"
+# The plant's pace between its first and its last box, as the server's clock recorded them.
+psql -X -At -d korva -c "
+SELECT 'caixas por segundo na planta: ' || round(count(*) / greatest(extract(epoch FROM max(data_criacao) - min(data_criacao)), 1), 1)
+       || ' (' || count(*) || ' caixas boas em ' || extract(epoch FROM max(data_criacao) - min(data_criacao))::integer || ' s)'
+  FROM korva_pcp.producao_automatica WHERE id_linha_producao > 10 AND id_lote_entrada IS NOT NULL"
+echo "CPU dos hosts por caixa: $(awk -v t="$tiques" -v hz="$(getconf CLK_TCK)" -v n="$((estacoes * caixas))" 'BEGIN { printf "%.2f ms", t * 1000 / hz / n }') (início incluído)"
 echo "estações com caixas perdidas, a mais ou alheias: $perdidas; hosts que terminaram antes do fim: $caidas"
 echo "números de caixa repetidos: $numeros_duplicados; lotes repetidos: $lotes_duplicados; lotes em dois registros: $lotes_repetidos"
 echo "conexões com caixas: $conexoes (com caixas de mais de uma linha: $conexoes_mistas); linhas das listas de chaves: $listas, de ordens de outra linha: $listas_alheias"
