@@ -105,8 +105,8 @@ psql -X -q -v ON_ERROR_STOP=1 -d korva <<'SQL'
 CREATE SCHEMA bench;
 CREATE TABLE bench.estacao (linha numeric PRIMARY KEY, estacao text NOT NULL, porta integer, impressora integer);
 -- Every key-list row as it is written and every box with the connection that wrote it.
-CREATE TABLE bench.lista_chaves (sessao text, chave integer, numero numeric);
-CREATE TABLE bench.caixa_conexao (sessao text, id_lote_entrada numeric, id_linha_producao numeric);
+CREATE TABLE bench.lista_chaves (conexao text, chave integer, numero numeric);
+CREATE TABLE bench.caixa_conexao (conexao text, id_lote_entrada numeric, id_linha_producao numeric);
 CREATE FUNCTION bench.auditar_lista() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp AS $$
 BEGIN
@@ -317,13 +317,13 @@ SELECT (SELECT count(*) FROM (SELECT numero_caixa FROM korva_pcp.lote_entrada
                                WHERE id_lote_entrada IS NOT NULL GROUP BY id_lote_entrada HAVING count(*) > 1) d)")"
 # Each connection's key lists hold only orders of the line whose boxes that connection recorded.
 read -r conexoes conexoes_mistas listas_alheias listas <<<"$(psql -X -At -F' ' -d korva -c "
-WITH caixas AS (SELECT sessao, min(id_linha_producao) AS linha, count(DISTINCT id_linha_producao) AS linhas
-                  FROM bench.caixa_conexao GROUP BY sessao),
-     listas AS (SELECT a.sessao, t.id_linha_producao
+WITH caixas AS (SELECT conexao, min(id_linha_producao) AS linha, count(DISTINCT id_linha_producao) AS linhas
+                  FROM bench.caixa_conexao GROUP BY conexao),
+     listas AS (SELECT a.conexao, t.id_linha_producao
                   FROM bench.lista_chaves a JOIN korva_pcp.tabela_pcp t ON t.id_tabela_pcp = a.numero
                  WHERE a.chave = 9)
 SELECT (SELECT count(*) FROM caixas), (SELECT count(*) FROM caixas WHERE linhas > 1),
-       (SELECT count(*) FROM listas l JOIN caixas c USING (sessao) WHERE l.id_linha_producao <> c.linha),
+       (SELECT count(*) FROM listas l JOIN caixas c USING (conexao) WHERE l.id_linha_producao <> c.linha),
        (SELECT count(*) FROM listas)")"
 # The plant's pace between its first and its last box, as the server's clock recorded them.
 psql -X -At -d korva -c "
