@@ -341,11 +341,18 @@ TEST_F(CicloProducaoTest, RegistrationWritesTheLotTheRecordAndClosesTheItem) {
     EXPECT_EQ(plant().scalar("select situacao from korva_pcp.item_tabela_pcp where id_item_tabela_pcp = 70010"),
               QVariant("C"));
 
+    // Numbering settings are read once while the line runs; its next start (a renewal) reads
+    // them afresh.
     plant().exec("update korva_pcp.parametro_numero_etiqueta set imprime_empresa = 0");
-    EXPECT_EQ(t.GerarNumeroCaixa(), QStringLiteral("00001235"));
+    EXPECT_EQ(t.GerarNumeroCaixa(), QStringLiteral("00001235007"));
+    {
+        db::RememberSettings renovada;
+        EXPECT_EQ(t.GerarNumeroCaixa(), QStringLiteral("00001236"));
+    }
     plant().exec(
         "update korva_pcp.parametro_numero_etiqueta set imprime_empresa = 1;"
         "update korva_pcp.linha_producao set codigo_fabrica = null");
+    db::RememberSettings renovada;
     EXPECT_EQ(t.GerarNumeroCaixa(), QString());  // no factory code to append
 }
 

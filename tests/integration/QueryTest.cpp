@@ -199,4 +199,35 @@ TEST_F(QueryTest, ThreadsShareTheConnectionSafely) {
     EXPECT_EQ(plant().scalar("select count(distinct (thread, n)) from korva.teste_threads").toInt(), kThreads * kRounds);
 }
 
+// A setting read while a line runs is asked of the server once per bind value; outside a line,
+// and after one, every open asks again.
+TEST_F(QueryTest, SettingsAreRememberedOnlyWhileALineHoldsThem) {
+    plant().exec("create sequence korva.lida_config; grant usage on sequence korva.lida_config to korva_user");
+    const auto ler = [](int chave) {
+        db::Query q;
+        q.setSql("select nextval('korva.lida_config') as n, :chave::int as chave");
+        q.paramByName("chave").setInteger(chave);
+        q.openRemembered();
+        return q.fieldByName("n").asInteger();
+    };
+    const qint64 fora = ler(1);
+    EXPECT_EQ(ler(1), fora + 1);
+    qint64 primeira = 0;
+    {
+        db::RememberSettings linha;
+        primeira = ler(1);
+        EXPECT_EQ(primeira, fora + 2);
+        EXPECT_EQ(ler(1), primeira);
+        EXPECT_EQ(ler(2), primeira + 1);
+        // The connection's company changed: what was read under the old one is read again.
+        db::forgetRemembered();
+        EXPECT_EQ(ler(1), primeira + 2);
+    }
+    EXPECT_EQ(ler(1), primeira + 3);
+    {
+        db::RememberSettings novaLinha;
+        EXPECT_EQ(ler(1), primeira + 4);
+    }
+}
+
 }  // namespace

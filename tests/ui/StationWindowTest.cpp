@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -319,6 +320,40 @@ TEST_F(StationWindowTest, AfterABoxTheGridMergesTheLatestRecordsAndKeepsTheSelec
     plant().exec(
         "update korva_pcp.producao_automatica set mensagem_erro = 'ERROR_0001: Não leitura de pré-etiqueta na balança' "
         "where id_producao_automatica = 5");
+}
+
+// Boxes faster than the eye: the first refresh after a box is at once, those that follow within
+// the interval are gathered into one, and nothing is lost. A refresh that finds nothing new
+// leaves every row as it was (no repaint, no measuring).
+TEST_F(StationWindowTest, RefreshesAfterFastBoxesAreGatheredAndLoseNothing) {
+    escolherLinha(1);
+    janela->btnatualizarClick();
+    const auto ids = [this] {
+        QStringList lista;
+        for (const auto& r : janela->grade().registros()) lista.append(r.value("id_producao_automatica").toString());
+        return lista;
+    };
+    ASSERT_EQ(ids(), (QStringList{"5", "3", "2"}));
+    QSignalSpy alteradas(&janela->grade(), &QAbstractItemModel::dataChanged);
+    QSignalSpy inseridas(&janela->grade(), &QAbstractItemModel::rowsInserted);
+    janela->AtualizarGradeAposCaixa();
+    EXPECT_EQ(alteradas.count(), 0);
+    EXPECT_EQ(inseridas.count(), 0);
+
+    const auto inserir = [this](int id) {
+        plant().exec(QStringLiteral("insert into korva_pcp.producao_automatica (id_producao_automatica, "
+                                    "id_linha_producao, id_pre_etiqueta, data_criacao, mensagem_erro) values "
+                                    "(%1, 1, 1000000002, korva.sysdate(), 'Gerado Lote Entrada')")
+                         .arg(id));
+    };
+    inserir(8);
+    janela->AtualizarGradeAposCaixa();
+    inserir(9);
+    janela->AtualizarGradeAposCaixa();
+    EXPECT_TRUE(esperar([&] { return ids().first() == "9"; }, 2000));
+    EXPECT_EQ(ids(), (QStringList{"9", "8", "5", "3", "2"}));
+    EXPECT_EQ(inseridas.count(), 2);
+    plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica in (8, 9)");
 }
 
 TEST_F(StationWindowTest, MonitorLinesAreStamped) {
