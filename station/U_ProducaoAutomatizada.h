@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "BloqueioJanela.h"
 #include "ConsultasEstacao.h"
 #include "EstadoEstacao.h"
 #include "GradeProducao.h"
@@ -112,6 +113,7 @@ private:
     TListaErros m_listaErros{this};
     QLabel* m_imagemEtiqueta = nullptr;
     QString m_portaImpressora;
+    TBloqueioJanela* m_sondaBloqueio = nullptr;  ///< KORVA_BLOQUEIO_JANELA only
 };
 
 /// The newest station window.
