@@ -6,7 +6,9 @@
 #  2. the real host running the line for BOXES boxes fed by the simulator, the window thread's
 #     latency probed (KORVA_BLOQUEIO_JANELA): how long it went without serving its events.
 #
-#   bench/grade.sh [RECORDS] [REFRESHES] [BOXES]     # defaults: 20000, 200, 1000
+#   bench/grade.sh [RECORDS] [REFRESHES] [BOXES]     # defaults: 20000, 200, 300
+#
+# The Torfresma line takes about a second per box here, so 300 boxes run for five minutes.
 #
 # KORVA_BENCH_BUILD names the build folder (default build/release, RelWithDebInfo). The server, the
 # printer and the line's port are the run's own, so that it may run beside other tests.
@@ -16,7 +18,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 registros=${1:-20000}
 vezes=${2:-200}
-caixas=${3:-1000}
+caixas=${3:-300}
 build=${KORVA_BENCH_BUILD:-build/release}
 
 if [ ! -x "$build/bin/host" ] || [ ! -x "$build/bin/bench-grade" ] || [ -z "${KORVA_BENCH_SEM_BUILD:-}" ]; then
@@ -140,6 +142,8 @@ KORVA_BLOQUEIO_JANELA=$trabalho/bloqueio.txt KORVA_TEMPOS_CAIXA=$tempos KORVA_IN
     "$build/bin/host" --db "dbname=korva" --language 1 --company 1 --non-modal >"$trabalho/host.log" 2>&1 &
 host=$!
 pids+=($host)
+# The machine's load beside the run: a window thread that is not scheduled is late as well.
+read -r carga_inicio _ </proc/loadavg
 faltou=0
 limite=$((caixas * 2 + 120))
 comeco=$SECONDS
@@ -151,8 +155,10 @@ until [ -f "$tempos" ] && [ "$(wc -l <"$tempos")" -ge "$caixas" ]; do
     fi
     sleep 0.5
 done
+read -r carga_fim _ </proc/loadavg
 # The host ends its station on SIGTERM: the probe writes its last samples then.
 parar
 
 python3 bench/grade_resumo.py "$trabalho/grade.csv" "$trabalho/bloqueio.txt" "$tempos"
+echo "   carga média do sistema (1 min): $carga_inicio ao começar a linha, $carga_fim ao terminar"
 exit "$faltou"
