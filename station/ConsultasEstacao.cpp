@@ -103,11 +103,9 @@ QStringList qProcesso() {
 }
 
 // Every record of the day, newest first: boxes with their pre-label, product and lot, and records
-// without a pre-label. A pre-label number that names no pre-label still shows its record. With
-// `recentes`, only those numbered after :desde.
-QStringList mainTable(bool recentes) {
-    const QString desde = recentes ? QStringLiteral("   and pa.id_producao_automatica > :desde") : QString();
-    QStringList sql{
+// without a pre-label. A pre-label number that names no pre-label still shows its record.
+QStringList mainTable() {
+    return {
         QStringLiteral("select pa.id_producao_automatica, pa.id_pre_etiqueta::text as id_pre_etiqueta,"),
         QStringLiteral("       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro as mensagem, le.data_etiqueta,"),
         QStringLiteral("       coalesce(le.id_tabela_pcp, pa.id_tabela_pcp) as op, le.numero_caixa,"),
@@ -125,7 +123,7 @@ QStringList mainTable(bool recentes) {
         QStringLiteral("   and pa.id_pre_etiqueta is not null"),
         QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1"),
         QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"),
-        desde,
+        QStringLiteral("   and pa.id_producao_automatica > :desde"),
         QStringLiteral("union"),
         QStringLiteral("select pa.id_producao_automatica, null, pa.id_linha_producao, pa.data_criacao,"),
         QStringLiteral("       pa.mensagem_erro, null, pa.id_tabela_pcp, null, null, null, null, null, null, null"),
@@ -133,11 +131,9 @@ QStringList mainTable(bool recentes) {
         QStringLiteral(" where pa.id_pre_etiqueta is null"),
         QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1"),
         QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"),
-        desde,
+        QStringLiteral("   and pa.id_producao_automatica > :desde"),
         QStringLiteral(" order by 1 desc"),
     };
-    sql.removeAll(QString());
-    return sql;
 }
 
 QStringList qParametrosPLC() {
@@ -219,11 +215,7 @@ TConsultasEstacao::TConsultasEstacao() {
     add("Q_Parametros", qParametros());
     add("Q_ParametrosProducao", qParametrosProducao());
     add("Q_Processo", qProcesso());
-    add("MainTable", mainTable(false));
-    // The latest records have a statement of their own. The server plans a prepared statement once
-    // for every run when that plan looks no dearer than the ones made so far; after reads of the
-    // whole day it would read every record of the day to find the last fifty.
-    add("MainTableRecentes", mainTable(true));
+    add("MainTable", mainTable());
     add("Q_ParametrosPLC", qParametrosPLC());
     add("Q_InsereProducao_Automatica", qInsereProducaoAutomatica());
     add("Q_Aux", {});

@@ -26,8 +26,6 @@ public:
     db::Query& Q_ParametrosProducao() { return consulta(QStringLiteral("Q_ParametrosProducao")); }
     db::Query& Q_Processo() { return consulta(QStringLiteral("Q_Processo")); }
     db::Query& MainTable() { return consulta(QStringLiteral("MainTable")); }
-    /// MainTable after a record number (:desde).
-    db::Query& MainTableRecentes() { return consulta(QStringLiteral("MainTableRecentes")); }
     db::Query& Q_ParametrosPLC() { return consulta(QStringLiteral("Q_ParametrosPLC")); }
 
 private:

@@ -505,11 +505,11 @@ void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
     const double desde =
         parcial ? qMax(0.0, atuais.first().value(QStringLiteral("id_producao_automatica")).toDouble() - kNumerosRelidos)
                 : 0.0;
-    db::Query& tabela = parcial ? m_consultas.MainTableRecentes() : m_consultas.MainTable();
+    db::Query& tabela = m_consultas.MainTable();
     tabela.close();
     tabela.paramByName(QStringLiteral("data_criacao")).setDate(dia);
     tabela.paramByName(QStringLiteral("id_linha_producao")).setReal(linha);
-    if (parcial) tabela.paramByName(QStringLiteral("desde")).setReal(desde);
+    tabela.paramByName(QStringLiteral("desde")).setReal(desde);
     tabela.open();
     if (parcial) {
         const QList<QVariantMap> recentes = tabela.registros();
