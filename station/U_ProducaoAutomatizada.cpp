@@ -64,6 +64,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     janelasAbertas().append(this);
     // A station without a screen (the demo) prints what its window shows.
     m_eco = qEnvironmentVariableIntValue("KORVA_ECO_CONSOLE") == 1;
+    m_sondaBloqueio = TBloqueioJanela::criarSeAtiva(this);
 
     pintar(ui->pnERROR_9999, kCorErroGeral);
     pintar(ui->pnERROR_0005, kCorCaixaUtilizada);
@@ -379,6 +380,7 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         m_estado->vErroThread = false;
         m_estado->vReiniciaThread = ui->cbReiniciaThread->isChecked();
         m_executando = true;
+        if (m_sondaBloqueio) m_sondaBloqueio->marcar("inicio");
         AlterarProgresso(tr("Aguardando a pesagem..."));
         ui->btnInicio->setText(tr("Parar"));
         definirCorPainel(kVermelhoExecutando);
@@ -394,6 +396,7 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         AtualizarGradePendente();
         permitirFechar(true);
         m_executando = false;
+        if (m_sondaBloqueio) m_sondaBloqueio->marcar("parada");
         AlterarProgresso(tr("Parado"));
         ui->btnInicio->setText(tr("Iniciar"));
         definirCorPainel(kVerde);

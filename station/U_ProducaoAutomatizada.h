@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include "BloqueioJanela.h"
 #include "ConsultasEstacao.h"
 #include "EstadoEstacao.h"
 #include "GradeProducao.h"
@@ -119,6 +120,7 @@ private:
     TListaErros m_listaErros{this};
     QLabel* m_imagemEtiqueta = nullptr;
     QString m_portaImpressora;
+    TBloqueioJanela* m_sondaBloqueio = nullptr;  ///< KORVA_BLOQUEIO_JANELA only
 };
 
 /// The newest station window.
