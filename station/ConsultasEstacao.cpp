@@ -102,11 +102,13 @@ QStringList qProcesso() {
     };
 }
 
-// Every record of the day, newest first: boxes with their pre-label, product and lot, and records
-// without a pre-label. A pre-label number that names no pre-label still shows its record.
+// The records of the day, newest first: boxes with their pre-label, product and lot, and records
+// without a pre-label. A pre-label number that names no pre-label still shows its record. Read a
+// page at a time, numbered between :desde and :antes: each part walks the records by number from
+// the newest and stops at :limite, so a page costs the same on a day of 20,000 records.
 QStringList mainTable() {
     return {
-        QStringLiteral("select pa.id_producao_automatica, pa.id_pre_etiqueta::text as id_pre_etiqueta,"),
+        QStringLiteral("(select pa.id_producao_automatica, pa.id_pre_etiqueta::text as id_pre_etiqueta,"),
         QStringLiteral("       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro as mensagem, le.data_etiqueta,"),
         QStringLiteral("       coalesce(le.id_tabela_pcp, pa.id_tabela_pcp) as op, le.numero_caixa,"),
         QStringLiteral("       le.peso + case when coalesce(pr.tara_producao, 0) <> 0 then pr.tara_producao"),
@@ -123,16 +125,18 @@ QStringList mainTable() {
         QStringLiteral("   and pa.id_pre_etiqueta is not null"),
         QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1"),
         QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"),
-        QStringLiteral("   and pa.id_producao_automatica > :desde"),
+        QStringLiteral("   and pa.id_producao_automatica > :desde and pa.id_producao_automatica < :antes"),
+        QStringLiteral(" order by pa.id_producao_automatica desc limit :limite)"),
         QStringLiteral("union"),
-        QStringLiteral("select pa.id_producao_automatica, null, pa.id_linha_producao, pa.data_criacao,"),
+        QStringLiteral("(select pa.id_producao_automatica, null, pa.id_linha_producao, pa.data_criacao,"),
         QStringLiteral("       pa.mensagem_erro, null, pa.id_tabela_pcp, null, null, null, null, null, null, null"),
         QStringLiteral("  from korva_pcp.producao_automatica pa"),
         QStringLiteral(" where pa.id_pre_etiqueta is null"),
         QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1"),
         QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"),
-        QStringLiteral("   and pa.id_producao_automatica > :desde"),
-        QStringLiteral(" order by 1 desc"),
+        QStringLiteral("   and pa.id_producao_automatica > :desde and pa.id_producao_automatica < :antes"),
+        QStringLiteral(" order by pa.id_producao_automatica desc limit :limite)"),
+        QStringLiteral(" order by 1 desc limit :limite"),
     };
 }
 

@@ -1,5 +1,7 @@
 #include "GradeProducao.h"
 
+#include <limits>
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QLocale>
@@ -58,10 +60,44 @@ std::optional<QColor> cxGrid1DBTableView1CustomDrawCell(const QVariant& mensagem
     return std::nullopt;
 }
 
-void TModeloGradeProducao::carregar(QList<QVariantMap> registros) {
+void TModeloGradeProducao::carregar(QList<QVariantMap> registros, bool haMais) {
     beginResetModel();
     m_registros = std::move(registros);
+    m_haMais = haMais;
     endResetModel();
+}
+
+void TModeloGradeProducao::aparar(int maximo) {
+    if (maximo < 0 || m_registros.size() <= maximo) return;
+    beginRemoveRows({}, maximo, int(m_registros.size()) - 1);
+    m_registros.erase(m_registros.begin() + maximo, m_registros.end());
+    m_haMais = true;
+    endRemoveRows();
+}
+
+bool TModeloGradeProducao::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_haMais && m_buscaAnteriores;
+}
+
+void TModeloGradeProducao::fetchMore(const QModelIndex& parent) {
+    if (!canFetchMore(parent)) return;
+    const double antesDe = m_registros.isEmpty()
+                               ? std::numeric_limits<double>::max()
+                               : m_registros.last().value(QStringLiteral("id_producao_automatica")).toDouble();
+    // One more than a page tells whether older records remain.
+    QList<QVariantMap> anteriores;
+    try {
+        anteriores = m_buscaAnteriores(antesDe, kPagina + 1);
+    } catch (...) {
+        return;  // called from the view's event handling: a failed read is tried at the next scroll
+    }
+    m_haMais = anteriores.size() > kPagina;
+    if (m_haMais) anteriores.resize(kPagina);
+    if (anteriores.isEmpty()) return;
+    const int primeira = int(m_registros.size());
+    beginInsertRows({}, primeira, primeira + int(anteriores.size()) - 1);
+    m_registros.append(anteriores);
+    endInsertRows();
 }
 
 QList<double> TModeloGradeProducao::mesclar(const QList<QVariantMap>& recentes) {

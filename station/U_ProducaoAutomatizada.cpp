@@ -1,6 +1,7 @@
 #include "U_ProducaoAutomatizada.h"
 
 #include <cstdio>
+#include <limits>
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTcpSocket>
@@ -73,6 +75,12 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     ui->mmMonitorar->setMaximumBlockCount(5000);  // a day of monitoring without growing without bound
 
     ui->cxGrid1->setModel(&m_grade);
+    // Older records are read as the operator scrolls down to them; their rows are measured then.
+    m_grade.definirBuscaAnteriores([this](double antesDe, int quantos) { return lerGrade(0, antesDe, quantos); });
+    connect(&m_grade, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int primeira, int ultima) {
+        if (primeira == 0 || ultima != m_grade.rowCount() - 1) return;
+        for (int r = primeira; r <= ultima; ++r) ui->cxGrid1->resizeRowToContents(r);
+    });
     ui->cxGrid1->verticalHeader()->setVisible(false);
     ui->cxGrid1->horizontalHeader()->setMinimumSectionSize(20);
     // "Mensagem" gets the width the other columns leave, set with them (see ajustarColunas).
@@ -515,6 +523,20 @@ void TF_ProducaoAutomatizada::AtualizarGradePendente() {
     ui::guarded([this] { AtualizarGrade(false); });
 }
 
+QList<QVariantMap> TF_ProducaoAutomatizada::lerGrade(double desde, double antes, int limite) {
+    db::Query& tabela = m_consultas.MainTable();
+    tabela.close();
+    // Planned for its values on every run: a prepared copy's generic plan walks the whole day.
+    tabela.setPrepared(false);
+    tabela.paramByName(QStringLiteral("data_criacao")).setDate(m_diaGrade);
+    tabela.paramByName(QStringLiteral("id_linha_producao")).setReal(m_linhaGrade);
+    tabela.paramByName(QStringLiteral("desde")).setReal(desde);
+    tabela.paramByName(QStringLiteral("antes")).setReal(antes);
+    tabela.paramByName(QStringLiteral("limite")).setInteger(limite);
+    tabela.open();
+    return tabela.registros();
+}
+
 void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
     const QDate dia = ui->cxDateEdit1->date();
     const double linha = linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble();
@@ -527,16 +549,14 @@ void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
     const double desde =
         parcial ? qMax(0.0, atuais.first().value(QStringLiteral("id_producao_automatica")).toDouble() - kNumerosRelidos)
                 : 0.0;
-    db::Query& tabela = m_consultas.MainTable();
-    tabela.close();
-    tabela.paramByName(QStringLiteral("data_criacao")).setDate(dia);
-    tabela.paramByName(QStringLiteral("id_linha_producao")).setReal(linha);
-    tabela.paramByName(QStringLiteral("desde")).setReal(desde);
-    tabela.open();
+    if (!parcial) {
+        m_diaGrade = dia;
+        m_linhaGrade = linha;
+    }
     if (parcial) {
         // Only the rows that came or changed are measured for their wrapped messages: measuring
         // lays out every cell's text, the window's main cost at a fast line's pace.
-        const QList<QVariantMap> recentes = tabela.registros();
+        const QList<QVariantMap> recentes = lerGrade(desde, kSemLimite, std::numeric_limits<int>::max());
         const QList<double> alterados = m_grade.mesclar(recentes);
         const QList<QVariantMap>& linhas = m_grade.registros();
         // The records read again are the grid's first rows.
@@ -544,10 +564,15 @@ void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
             if (alterados.contains(linhas[r].value(QStringLiteral("id_producao_automatica")).toDouble()))
                 ui->cxGrid1->resizeRowToContents(r);
         }
+        // A grid at its top lets go of what a long day piled up below; scrolling reads it again.
+        if (ui->cxGrid1->verticalScrollBar()->value() == 0 && m_grade.rowCount() > 2 * TModeloGradeProducao::kPagina)
+            m_grade.aparar(TModeloGradeProducao::kPagina);
     } else {
-        m_grade.carregar(tabela.registros());
-        m_diaGrade = dia;
-        m_linhaGrade = linha;
+        // The newest page; one record more tells whether older ones remain.
+        QList<QVariantMap> pagina = lerGrade(0, kSemLimite, TModeloGradeProducao::kPagina + 1);
+        const bool haMais = pagina.size() > TModeloGradeProducao::kPagina;
+        if (haMais) pagina.resize(TModeloGradeProducao::kPagina);
+        m_grade.carregar(std::move(pagina), haMais);
         ajustarColunas();
     }
     if (!m_eco) return;

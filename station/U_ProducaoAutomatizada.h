@@ -88,6 +88,10 @@ private:
     void ajustarColunas();
     /// The refresh a fast line put off, and any put off when the line stops.
     void AtualizarGradePendente();
+    /// Up to `limite` records of the grid's day and line numbered between `desde` and `antes`,
+    /// newest first.
+    QList<QVariantMap> lerGrade(double desde, double antes, int limite);
+    static constexpr double kSemLimite = 1e18;
     int larguraMinima(int coluna) const;
     /// Makes and starts a reading thread; the start controls are inert meanwhile.
     void iniciarThread();

@@ -230,7 +230,8 @@ void Database::openLocked() {
     }
 }
 
-std::shared_ptr<const ResultSet> Database::execute(const QString& statement, const std::vector<BoundValue>& values) {
+std::shared_ptr<const ResultSet> Database::execute(const QString& statement, const std::vector<BoundValue>& values,
+                                                   bool preparar) {
     std::vector<QByteArray> texts;
     std::vector<Oid> types;
     std::vector<const char*> pointers;
@@ -252,7 +253,7 @@ std::shared_ptr<const ResultSet> Database::execute(const QString& statement, con
     countStatement();
     std::lock_guard lock(m_mutex);
     if (!m_conn) openLocked();
-    PGresult* result = executarPreparado(sql, types, pointers, lengths, formats);
+    PGresult* result = executarPreparado(sql, types, pointers, lengths, formats, preparar);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
         const char* primary = PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY);
@@ -286,12 +287,12 @@ std::atomic<quint64> s_proximoPreparado{0};
 
 PGresult* Database::executarPreparado(const QByteArray& sql, const std::vector<Oid>& types,
                                       const std::vector<const char*>& values, const std::vector<int>& lengths,
-                                      const std::vector<int>& formats) {
+                                      const std::vector<int>& formats, bool preparar) {
     const int n = int(values.size());
     const auto direto = [&] {
         return PQexecParams(m_conn, sql.constData(), n, types.data(), values.data(), lengths.data(), formats.data(), 0);
     };
-    if (!preparavel(sql)) return direto();
+    if (!preparar || !preparavel(sql)) return direto();
     // Bounded: a connection that met many texts (record layouts build theirs) starts over.
     constexpr size_t kMaximoPreparados = 512;
     if (m_preparados.size() >= kMaximoPreparados) {

@@ -63,7 +63,11 @@ public:
     void close();
 
     /// Runs one statement with `$n` placeholders; throws db::Error with the server's message.
-    std::shared_ptr<const ResultSet> execute(const QString& statement, const std::vector<BoundValue>& values);
+    /// `preparar` false plans the statement afresh for its values on every run: for a statement
+    /// whose best plan depends on them (a page of a day's records), which a prepared copy's
+    /// generic plan would miss.
+    std::shared_ptr<const ResultSet> execute(const QString& statement, const std::vector<BoundValue>& values,
+                                             bool preparar = true);
 
     /// Asks the server to cancel the statement running on the connection, from any thread (the
     /// statement then fails in its own thread). False when there is nothing to ask.
@@ -83,7 +87,7 @@ private:
     /// the server plans each statement once per connection instead of on every run.
     pg_result* executarPreparado(const QByteArray& sql, const std::vector<unsigned int>& types,
                                  const std::vector<const char*>& values, const std::vector<int>& lengths,
-                                 const std::vector<int>& formats);
+                                 const std::vector<int>& formats, bool preparar);
 
     QString m_name;
     mutable std::recursive_mutex m_mutex;

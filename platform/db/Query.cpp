@@ -149,7 +149,7 @@ void Query::run() {
     std::vector<BoundValue> values;
     values.reserve(m_params.size());
     for (const Param& p : m_params) values.push_back(p.bound());
-    m_rows = database(m_databaseName).execute(m_parsedText, values);
+    m_rows = database(m_databaseName).execute(m_parsedText, values, m_prepared);
     m_row = 0;
 }
 

@@ -107,6 +107,8 @@ public:
 
     /// Runs a statement that returns rows and positions on the first.
     void open();
+    /// Plans the statement for its values on every run instead of preparing it once.
+    void setPrepared(bool preparar) { m_prepared = preparar; }
     /// As open(), for a statement whose rows cannot change while a line runs (its settings): while
     /// a RememberSettings lives, the rows of its first run with the same bind values are given
     /// again without asking the server.
@@ -145,6 +147,7 @@ private:
     std::vector<Param> m_params;
     std::shared_ptr<const ResultSet> m_rows;
     int m_row = 0;
+    bool m_prepared = true;
 };
 
 /// Forgets the rows kept by Query::openRemembered(): a setting they came from has been changed

@@ -356,6 +356,40 @@ TEST_F(StationWindowTest, RefreshesAfterFastBoxesAreGatheredAndLoseNothing) {
     plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica in (8, 9)");
 }
 
+// A busy line's day is read a page at a time: the newest page at once, older ones as the grid is
+// scrolled down to them, every record once and in order; a grid back at its top lets go of what
+// piled up below and reads it again when scrolled.
+TEST_F(StationWindowTest, ALongDayIsReadAPageAtATimeAndLosesNothing) {
+    plant().exec(
+        "insert into korva_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, "
+        "data_criacao, mensagem_erro) "
+        "select 1000 + n, 1, null, korva.sysdate(), 'ERROR_0002: sem peso' from generate_series(1, 450) n");
+    escolherLinha(1);
+    janela->btnatualizarClick();
+    auto& grade = const_cast<TModeloGradeProducao&>(janela->grade());
+    const int pagina = TModeloGradeProducao::kPagina;
+    ASSERT_EQ(grade.rowCount(), pagina);
+    EXPECT_EQ(grade.registros().first().value("id_producao_automatica").toInt(), 1450);
+    ASSERT_TRUE(grade.canFetchMore({}));
+    while (grade.canFetchMore({})) grade.fetchMore({});
+    QList<int> ids;
+    for (const auto& r : grade.registros()) ids.append(r.value("id_producao_automatica").toInt());
+    QList<int> esperados;
+    for (int n = 1450; n > 1000; --n) esperados.append(n);
+    esperados << 5 << 3 << 2;
+    EXPECT_EQ(ids, esperados);
+
+    // Scrolled down, nothing is let go; at the top, the rows beyond a page are.
+    ui().cxGrid1->scrollToBottom();
+    janela->btnatualizarClick();
+    EXPECT_EQ(grade.rowCount(), 453);
+    ui().cxGrid1->scrollToTop();
+    janela->btnatualizarClick();
+    EXPECT_EQ(grade.rowCount(), pagina);
+    EXPECT_TRUE(grade.canFetchMore({}));
+    plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica > 1000");
+}
+
 TEST_F(StationWindowTest, MonitorLinesAreStamped) {
     QTest::mouseClick(ui().cbMonitorar, Qt::LeftButton);
     EXPECT_TRUE(ui().pnlLog->isVisible());
