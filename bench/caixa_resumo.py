@@ -2,7 +2,9 @@
 """The table of bench/caixa.sh from the stations' per-box lines.
 
 usage: caixa_resumo.py ROUND_TRIP_MS NAME=FILE...
-Each FILE holds lines "line kind;ok|erro;total_us;pause_us;statements".
+Each FILE holds lines "line kind;ok|erro;total_us;pause_us;statements[;printer_us]". Own work is
+total minus the label pause; the printer's answer to the status request is inside it, its mean
+shown apart.
 """
 import statistics
 import sys
@@ -22,16 +24,16 @@ def main():
     round_trip_ms = float(sys.argv[1]) if sys.argv[1] else float("nan")
     print(f"ida e volta de um comando trivial (select 1): {round_trip_ms:.3f} ms")
     header = ("linha", "boas", "falhas", "próprio p50 ms", "p95 ms", "p99 ms", "pausa média ms",
-              "comandos/caixa boa", "piso ms", "p50 ÷ piso")
+              "impressora média ms", "comandos/caixa boa", "piso ms", "p50 ÷ piso")
     rows = []
     for arg in sys.argv[2:]:
         name, path = arg.split("=", 1)
-        good, failed, pauses, statements = [], 0, [], []
+        good, failed, pauses, statements, printer = [], 0, [], [], []
         try:
             with open(path, encoding="utf-8") as f:
                 for line in f:
                     fields = line.strip().split(";")
-                    if len(fields) != 5:
+                    if len(fields) not in (5, 6):
                         continue
                     total_us, pause_us, count = int(fields[2]), int(fields[3]), int(fields[4])
                     if fields[1] != "ok":
@@ -39,6 +41,8 @@ def main():
                         continue
                     good.append((total_us - pause_us) / 1000)
                     pauses.append(pause_us / 1000)
+                    if len(fields) == 6:
+                        printer.append(int(fields[5]) / 1000)
                     statements.append(count)
         except FileNotFoundError:
             pass
@@ -47,6 +51,7 @@ def main():
         p50 = percentile(good, 50)
         rows.append((name, str(len(good)), str(failed), f"{p50:.2f}", f"{percentile(good, 95):.2f}",
                      f"{percentile(good, 99):.2f}", f"{statistics.mean(pauses) if pauses else float('nan'):.2f}",
+                     f"{statistics.mean(printer) if printer else float('nan'):.2f}",
                      f"{per_box:g}" + (f" (máx {max(statements)})" if statements else ""), f"{floor:.2f}",
                      f"{p50 / floor:.1f}" if floor else "-"))
     widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]

@@ -28,6 +28,7 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -38,6 +39,8 @@
 #include "platform/Text.h"
 
 namespace {
+
+thread_local qint64 t_esperaEstadoUs = 0;
 
 // A wait looks at the job's stop this often.
 constexpr int kFatiaEsperaMs = 50;
@@ -319,6 +322,12 @@ private:
         QByteArray resposta;
         std::optional<EstadoHostZebra> estado;
         const QDeadlineTimer prazo(kEsperaEstadoMs);
+        QElapsedTimer espera;
+        espera.start();
+        struct Somar {
+            QElapsedTimer& e;
+            ~Somar() { t_esperaEstadoUs += e.nsecsElapsed() / 1000; }
+        } somar{espera};
         while (!(estado = LerEstadoHostZebra(resposta))) {
             const int r = esperarPronto(m_fd, POLLIN, prazo, m_parar);
             if (r < 0) return false;
@@ -480,6 +489,8 @@ QByteArray juntarLinhas(const QByteArray& dados) {
 }
 
 }  // namespace
+
+qint64 EsperaEstadoImpressoraUs() { return t_esperaEstadoUs; }
 
 bool PortaDeRede(const QString& porta) {
     return enderecoDeRede(porta).hasMatch();

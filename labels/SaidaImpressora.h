@@ -45,6 +45,10 @@ bool PortaDeRede(const QString& porta);
 /// Writes the text as UTF-8 followed by CR LF to the port. A text of blanks writes nothing and
 /// opens nothing. Throws KorvaException with the message of the stage that failed, or
 /// ImpressoraEmFalha when the printer reported a fault.
+/// Time the calling thread has waited so far for network printers' answers to the status request
+/// (~HS), in microseconds: the printer's own time, which the benchmarks report apart.
+qint64 EsperaEstadoImpressoraUs();
+
 void EnviarTextoImpressora(const QString& texto, const QString& porta, const TPedidoParada& parar = {});
 
 /// Sends the label file's lines, joined without line breaks and followed by CR LF, to the port, in

@@ -163,6 +163,7 @@ int TGeraEtiquetaTesteira::PausaAposEtiquetaMs() {
 void TGeraEtiquetaTesteira::run() {
     std::unique_lock<std::mutex> trava(SecaoCriticaEtiquetas(), std::defer_lock);
     if (!etiqueta.usaSpoolImpressora) trava.lock();
+    const qint64 esperaAntes = EsperaEstadoImpressoraUs();
     try {
         Execute();
     } catch (const std::exception& e) {
@@ -170,6 +171,7 @@ void TGeraEtiquetaTesteira::run() {
         m_erroFinal = mensagemDoErro(e);
     } catch (...) {
     }
+    m_esperaImpressoraUs = EsperaEstadoImpressoraUs() - esperaAntes;
     FprocessoTerminado = true;
 }
 

@@ -44,6 +44,8 @@ public:
     QString motivoCancelamento() const { return m_motivoCancelamento; }
     /// Time the job spent in its pause after good labels, in microseconds.
     qint64 pausaUs() const { return m_pausaUs; }
+    /// Time the job waited for the printer's status answers, in microseconds.
+    qint64 esperaImpressoraUs() const { return m_esperaImpressoraUs; }
     /// The pause after a good label: KORVA_PAUSA_ETIQUETA_MS when set (0 or more), else 800 ms.
     static int PausaAposEtiquetaMs();
     /// The message of an error that ended the job without a message of its own; empty when none.
@@ -110,4 +112,5 @@ private:
     bool m_loteAnteriorRetirado = false;
     std::atomic<bool> FprocessoTerminado{false};
     qint64 m_pausaUs = 0;
+    qint64 m_esperaImpressoraUs = 0;
 };

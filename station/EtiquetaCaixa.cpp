@@ -164,6 +164,7 @@ void TThreadLeitura::SolicitarEtiqueta(int copias, const QString& numeroCaixa) {
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
         aguardarJob(*job);
         m_tempos.somarPausa(job->pausaUs());
+        m_tempos.somarImpressora(job->esperaImpressoraUs());
         // A label the job could not print is a failed label of the box.
         if (!job->etiquetaFoiImpressa()) throw KorvaException(MensagensErro(9992));
     } catch (...) {
@@ -202,6 +203,7 @@ bool TThreadLeitura::ImpressaoErro(int quantidade, const QString& numeroCaixa, d
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
         aguardarJob(*job);
         m_tempos.somarPausa(job->pausaUs());
+        m_tempos.somarImpressora(job->esperaImpressoraUs());
         return true;
     } catch (const std::exception& e) {
         const QString texto =

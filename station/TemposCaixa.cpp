@@ -33,6 +33,7 @@ bool TemposCaixa::ativo() {
 void TemposCaixa::iniciar() {
     if (!ativo()) return;
     m_pausaUs = 0;
+    m_impressoraUs = 0;
     m_comandosInicio = db::statementsOffWindowThread();
     m_relogio.start();
 }
@@ -44,8 +45,8 @@ void TemposCaixa::concluir(const QString& esteira, bool ok) {
     m_relogio.invalidate();
     Arquivo& a = arquivo();
     std::lock_guard lock(a.mutex);
-    std::fprintf(a.f, "%s;%s;%lld;%lld;%llu\n", esteira.toUtf8().constData(), ok ? "ok" : "erro",
+    std::fprintf(a.f, "%s;%s;%lld;%lld;%llu;%lld\n", esteira.toUtf8().constData(), ok ? "ok" : "erro",
                  static_cast<long long>(totalUs), static_cast<long long>(m_pausaUs),
-                 static_cast<unsigned long long>(comandos));
+                 static_cast<unsigned long long>(comandos), static_cast<long long>(m_impressoraUs));
     std::fflush(a.f);
 }
