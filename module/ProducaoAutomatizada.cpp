@@ -54,6 +54,7 @@ void SincronizarBanco(pg_conn* handle) {
     database.detachHandle();
     database.setParams(parametros.split(u'\n', Qt::SkipEmptyParts));
     database.adoptHandle(handle);
+    DataModule_Library->EsquecerEmpresa();
 
     bool ok = false;
     int idioma = database.param(QStringLiteral("LANGUAGE")).trimmed().toInt(&ok);

@@ -1,5 +1,7 @@
 #include "U_Datamodule_Library.h"
 
+#include <cmath>
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
@@ -78,6 +80,7 @@ QString TIniLocalizer::translate(const char*, const char* sourceText, const char
 TDataModule_Library::TDataModule_Library(QObject* parent) : QObject(parent) {
     Database1.setParams(ParametrosProjetoDatabase1());
     Database1.setAfterConnect([this](db::Database& sender) { Database1AfterConnect(sender); });
+    Database1.setAfterReset([this](db::Database& sender) { Database1AfterReset(sender); });
     db::registerDatabase(&Database1);
     DataModuleCreate();
 }
@@ -100,18 +103,29 @@ void TDataModule_Library::Database1AfterConnect(db::Database& sender) {
     q.setSql(QStringLiteral("select set_config('role', :role, false)"));
     q.paramByName(QStringLiteral("role")).setText(roleName());
     q.execSql();
+    Database1AfterReset(sender);
+}
+
+void TDataModule_Library::Database1AfterReset(db::Database& sender) {
+    db::Query q(QStringLiteral("Data_Base"));
     q.setSql(QStringLiteral("select KORVA.SET_NLS_PARAMETERS()"));
     q.execSql();
-    bool ok = false;
-    double empresa = sender.param(QStringLiteral("DEFAULT COMPANY")).trimmed().toDouble(&ok);
-    if (!ok) empresa = 1;
     q.setSql(QStringLiteral("select KORVA.PKG_KORVA_SET_EMPRESA(:empresa)"));
-    q.paramByName(QStringLiteral("empresa")).setReal(empresa);
+    q.paramByName(QStringLiteral("empresa")).setReal(empresaSessao(sender));
     q.execSql();
     db::forgetRemembered();
 }
 
+double TDataModule_Library::empresaSessao(const db::Database& sender) const {
+    const double definida = m_empresa;
+    if (!std::isnan(definida)) return definida;
+    bool ok = false;
+    const double empresa = sender.param(QStringLiteral("DEFAULT COMPANY")).trimmed().toDouble(&ok);
+    return ok ? empresa : 1;
+}
+
 void TDataModule_Library::SetEmpresa(double empresa) {
+    m_empresa = empresa;
     db::Query q(QStringLiteral("Data_Base"));
     q.setSql(QStringLiteral("select KORVA.PKG_KORVA_SET_EMPRESA(:empresa)"));
     q.paramByName(QStringLiteral("empresa")).setReal(empresa);

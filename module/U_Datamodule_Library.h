@@ -1,5 +1,8 @@
 #pragma once
 
+#include <atomic>
+#include <limits>
+
 #include <memory>
 
 #include <QObject>
@@ -58,14 +61,23 @@ public:
     void DataModuleCreate();
     /// Prepares a connection the module opened itself: role, language settings, company.
     void Database1AfterConnect(db::Database& sender);
+    /// The session state of an adopted connection that was connected again: formats and company.
+    void Database1AfterReset(db::Database& sender);
     void SetEmpresa(double empresa);
+    /// A newly adopted connection works for its own default company until one is set.
+    void EsquecerEmpresa() { m_empresa = std::numeric_limits<double>::quiet_NaN(); }
     /// The session's current company code as an integer; a null QVariant when the session has none.
     QVariant EmpresaAtual();
 
     bool localizerActive() const { return m_localizerInstalled; }
 
 private:
+    /// The company the session works for: the connection's default until the station sets one.
+    double empresaSessao(const db::Database& sender) const;
+
     bool m_localizerInstalled = false;
+    /// Set by the window thread, read by whichever thread finds the connection lost; NaN: none.
+    std::atomic<double> m_empresa{std::numeric_limits<double>::quiet_NaN()};
 };
 
 extern TDataModule_Library* DataModule_Library;

@@ -1,5 +1,8 @@
 #include "Perifericos.h"
 
+#include <poll.h>
+
+#include <QCoreApplication>
 #include <QHostInfo>
 #include <QMetaMethod>
 #include <QSettings>
@@ -74,6 +77,19 @@ bool TComPort::Open() {
     m_porta->setFlowControl(paraQt(FlowControl));
     m_porta->clearError();
     connect(m_porta.get(), &QSerialPort::readyRead, this, &TComPort::entregar);
+    connect(m_porta.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError erro) {
+        // A device that is gone keeps failing: closed here, reopened by the line's renewal. An
+        // unplugged device hangs its terminal up, and reads then end without data (a read error).
+        if (erro != QSerialPort::ResourceError && !(erro == QSerialPort::ReadError && desligada())) return;
+        const QString motivo = erro == QSerialPort::ReadError
+                                   ? QCoreApplication::translate("Perifericos", "dispositivo desligado")
+                                   : m_porta->errorString();
+        QMetaObject::invokeMethod(this, [this, porta = m_porta.get(), motivo] {
+            if (!porta || m_porta.get() != porta) return;  // closed or reopened meanwhile
+            Close();
+            emit perdida(motivo);
+        }, Qt::QueuedConnection);
+    });
     return true;
 }
 
@@ -88,6 +104,12 @@ void TComPort::ReterParaLeitura(bool reter) {
     m_retida = reter;
     // What arrived while held goes to the listener now rather than with the next characters.
     if (!reter) entregar();
+}
+
+bool TComPort::desligada() const {
+    if (!m_porta || !m_porta->isOpen()) return false;
+    pollfd p{int(m_porta->handle()), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
 }
 
 void TComPort::Close() {
@@ -197,6 +219,9 @@ TClientSocket::TClientSocket(QObject* parent) : QObject(parent) {
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (!suprimirErros) emit erro(m_socket.errorString());
     });
+    connect(&m_socket, &QAbstractSocket::disconnected, this, [this] {
+        if (!m_fechando) emit desconectado();
+    });
 }
 
 bool TClientSocket::Active() const { return m_socket.state() == QAbstractSocket::ConnectedState; }
@@ -207,8 +232,10 @@ void TClientSocket::Open() {
 }
 
 void TClientSocket::Close() {
+    m_fechando = true;
     m_socket.disconnectFromHost();
     m_socket.abort();
+    m_fechando = false;
 }
 
 TServerSocket::TServerSocket(QObject* parent) : QObject(parent) {
@@ -227,7 +254,10 @@ TServerSocket::TServerSocket(QObject* parent) : QObject(parent) {
             }
             m_conexoes = {conexao};
             connect(conexao, &QTcpSocket::readyRead, this, [this, conexao] { emit clienteLeu(conexao->readAll()); });
+            const QString endereco = conexao->peerAddress().toString();
+            connect(conexao, &QTcpSocket::disconnected, this, [this, endereco] { emit conexaoEncerrada(endereco); });
             connect(conexao, &QTcpSocket::disconnected, conexao, &QObject::deleteLater);
+            emit conexaoAceita(endereco);
         }
     });
 }

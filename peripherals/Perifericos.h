@@ -58,9 +58,13 @@ public:
 
 signals:
     void dadosRecebidos(const QByteArray& dados);
+    /// The open device went away (unplugged, its driver gone): the port is closed.
+    void perdida(const QString& motivo);
 
 private:
     void entregar();
+    /// The open device has hung up: it is no longer there.
+    bool desligada() const;
 
     std::unique_ptr<QSerialPort> m_porta;
     QString m_erro;
@@ -111,9 +115,12 @@ public:
 signals:
     void lido(const QByteArray& dados);
     void erro(const QString& mensagem);
+    /// The peer ended a connection that was up; never for Close().
+    void desconectado();
 
 private:
     QTcpSocket m_socket;
+    bool m_fechando = false;
 };
 
 /// A non-blocking TCP server: the Torfresma link. Replies go to its first accepted connection.
@@ -138,6 +145,9 @@ signals:
     void clienteLeu(const QByteArray& dados);
     /// A peer that is not the equipment was closed.
     void conexaoRecusada(const QString& endereco);
+    /// The equipment connected, or its connection ended (it hung up or was replaced).
+    void conexaoAceita(const QString& endereco);
+    void conexaoEncerrada(const QString& endereco);
 
 private:
     bool permitido(const QHostAddress& endereco) const;

@@ -157,8 +157,11 @@ QString TThreadLeitura::ObterRetorno() {
         const qsizetype ponto = campoPeso.indexOf(u'.');
         if (ponto >= 0) campoPeso[ponto] = u',';
         double peso = 0;
-        // A weight field that is no number counts as missing.
-        const QString gramas = TextoParaDouble(campoPeso, peso) ? DoubleParaTexto(peso * 1000) : QString();
+        // A weight field that is no number counts as missing; so does one cut short (a message
+        // that arrived in two pieces), which would weigh the box wrong.
+        const bool completo = campoPeso.size() == 5;
+        const QString gramas =
+            completo && TextoParaDouble(campoPeso, peso) ? DoubleParaTexto(peso * 1000) : QString();
         if (caixa.isEmpty() || caixa == u"000000") {
             vERRO = MensagensErro(1);
             return mensagem;
@@ -200,6 +203,8 @@ QString TThreadLeitura::ObterRetorno() {
         if (!leitura.isEmpty()) break;
         aguardarNovidade(500);
     }
+    // Until the weight completes it, the code read is the box's only trace.
+    m_leituraEmMaos = leitura;
     if (leitura.size() == 25) {
         retorno = leitura;
         const QString caixa = posicoes(retorno, 10, 19);
@@ -295,6 +300,7 @@ void TThreadLeitura::LimparDadosLeitura() {
     FPesoUN.clear();
     FSequencialProduto.clear();
     FRetorno.clear();
+    m_leituraEmMaos.clear();
     layout_padrao = true;
     m_diaProducao = QDate();
     m_agoraServidor = QDateTime();

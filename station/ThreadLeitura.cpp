@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "CaixasNaoGravadas.h"
 #include "ConsultasEstacao.h"
 #include "database/U_Estacao.h"
 #include "platform/Exception.h"
@@ -94,6 +95,7 @@ void TThreadLeitura::VerificarPerifericos() {
             ssClientAutomatizacao->Open();
         }
         ConfirmaConexao(*ssClientAutomatizacao);
+        vigiarLigacoes();
         return;
     }
     if (vEsteira == u"Torfresma") {
@@ -109,6 +111,15 @@ void TThreadLeitura::VerificarPerifericos() {
                         tr("Conexão de %1 recusada: o equipamento da linha é %2").arg(endereco, equipamento);
                     qWarning().noquote() << texto;
                     if (m_objetoJanela) m_janela->Monitoragem(texto);
+                });
+        // The equipment's connection comes and goes: the monitor log shows it, the station listens on.
+        connect(ssServerAutomatizacao.get(), &TServerSocket::conexaoAceita, ssServerAutomatizacao.get(),
+                [this](const QString& endereco) {
+                    if (m_objetoJanela) m_janela->Monitoragem(tr("Equipamento %1 conectado").arg(endereco));
+                });
+        connect(ssServerAutomatizacao.get(), &TServerSocket::conexaoEncerrada, ssServerAutomatizacao.get(),
+                [this](const QString& endereco) {
+                    if (m_objetoJanela) m_janela->Monitoragem(tr("Equipamento %1 desconectado").arg(endereco));
                 });
         if (!ssServerAutomatizacao->Active()) {
             ssServerAutomatizacao->Close();
@@ -173,6 +184,59 @@ void TThreadLeitura::VerificarPerifericos() {
     if (parametroPeriferico.TipoRotinaBalanca == u"G") SetarConfiguracaoBalancaGenerica();
     pesagemAtiva = false;
     SetarConfiguracaoBalanca();
+    vigiarLigacoes();
+}
+
+void TThreadLeitura::vigiarLigacoes() {
+    if (ssClientAutomatizacao) {
+        connect(ssClientAutomatizacao.get(), &TClientSocket::desconectado, this,
+                [this] { ligacaoPerdida(nomeServidorAplipack()); });
+    }
+    if (ComPortLeitor) {
+        connect(ComPortLeitor.get(), &TComPort::perdida, this, [this](const QString& motivo) {
+            ligacaoPerdida(tr("leitor %1 (%2)").arg(ComPortLeitor->Port, motivo));
+        });
+    }
+    if (ComPortBalanca) {
+        connect(ComPortBalanca, &TComPort::perdida, this, [this](const QString& motivo) {
+            ligacaoPerdida(tr("balança %1 (%2)").arg(ComPortBalanca->Port, motivo));
+        });
+    }
+    if (ssClientBalanca) {
+        connect(ssClientBalanca.get(), &TClientSocket::desconectado, this,
+                [this] { ligacaoPerdida(nomeBalancaRede()); });
+    }
+}
+
+QString TThreadLeitura::nomeServidorAplipack() const {
+    return tr("servidor Aplipack %1:%2").arg(ssClientAutomatizacao->Host).arg(ssClientAutomatizacao->Port);
+}
+
+QString TThreadLeitura::nomeBalancaRede() const {
+    return tr("balança de rede %1:%2").arg(ssClientBalanca->Host).arg(ssClientBalanca->Port);
+}
+
+void TThreadLeitura::ligacaoPerdida(const QString& ligacao) {
+    // A line that is stopping closes its links itself.
+    if (Terminated() || m_renovar) return;
+    qWarning().noquote() << "link lost:" << ligacao;
+    if (m_objetoJanela) m_janela->LigacaoPerdida(ligacao);
+}
+
+QString TThreadLeitura::LigacaoFora() const {
+    if (vEsteira == u"Aplipack") return ssClientAutomatizacao && !ssClientAutomatizacao->Active() ? nomeServidorAplipack() : QString();
+    if (vEsteira == u"Torfresma") {
+        if (ssServerAutomatizacao && !ssServerAutomatizacao->Active())
+            return tr("porta %1 da estação").arg(ssServerAutomatizacao->Port);
+        return {};
+    }
+    if (vEsteira == u"Asuan") return {};
+    if (ComPortLeitor && !ComPortLeitor->Connected()) return tr("leitor %1").arg(ComPortLeitor->Port);
+    if (parametroPeriferico.balancaComunicacao == u"S" && ComPortBalanca && !ComPortBalanca->Connected())
+        return tr("balança %1").arg(ComPortBalanca->Port);
+    if (parametroPeriferico.balancaComunicacao == u"I" && ssClientBalanca && !ssClientBalanca->Active())
+        return nomeBalancaRede();
+    return {};
 }
 
 void TThreadLeitura::CriaListaBalanca() {
@@ -312,6 +376,16 @@ void TThreadLeitura::Aguardando() {
     naJanela([texto](IJanelaEstacao& j) { j.AlterarProgresso(texto); });
 }
 
+void TThreadLeitura::guardarCaixaNaoGravada(const QString& causa) {
+    const QString quadro = FRetorno.isEmpty() ? m_leituraEmMaos : FRetorno;
+    const QString arquivo = caixas_nao_gravadas::guardar(vLinhaProducao, quadro, vERRO, causa);
+    const QString texto = arquivo.isEmpty()
+                              ? tr("Caixa não gravada no banco de dados nem no arquivo local: %1").arg(quadro)
+                              : tr("Caixa não gravada no banco de dados; guardada em %1: %2").arg(arquivo, quadro);
+    qWarning().noquote() << texto;
+    naJanela([texto](IJanelaEstacao& j) { j.Monitoragem(texto); });
+}
+
 void TThreadLeitura::run() {
     ++s_vivas;
     try {
@@ -334,6 +408,9 @@ void TThreadLeitura::run() {
             gravarProducaoAutomatica(vERRO, false, FNumeroCaixa.isEmpty());
         } catch (const std::exception& e) {
             qWarning().noquote() << "the error record was not written:" << e.what();
+            m_bancoIndisponivel = true;
+            // The box in hand is kept where the operator can find it.
+            if (!FRetorno.isEmpty() || !m_leituraEmMaos.isEmpty()) guardarCaixaNaoGravada(texto + QStringLiteral(" / ") + QString::fromUtf8(e.what()));
         }
         ExecutaBotaoAtualizar();
     }

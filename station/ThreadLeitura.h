@@ -43,6 +43,9 @@ public:
     virtual void AtualizarGradeAposCaixa() { btnatualizarClick(); }
     virtual void ConfigurarExecucao(int modo) = 0;
     virtual void ExecutarDepoisThread(TThreadLeitura* thread) = 0;
+    /// A link of the running line dropped (a device, a peer): the window tells it and renews the
+    /// reading thread until the link is back.
+    virtual void LigacaoPerdida(const QString& ligacao) { (void)ligacao; }
 };
 
 /// What the station window showed when the thread was created: the selected line, the current
@@ -73,6 +76,11 @@ public:
     /// it waits for one); what the holders keep is left to its successor.
     void SolicitarRenovacao();
     bool RenovacaoSolicitada() const { return m_renovar; }
+    /// Window thread: the first of the line's links that is not up (its name for the operator);
+    /// empty when all are.
+    QString LigacaoFora() const;
+    /// The thread ended because the database could not be reached (not even its error record).
+    bool BancoIndisponivel() const { return m_bancoIndisponivel; }
     /// Reading threads whose body is running, in the whole process.
     static int Vivas() { return s_vivas; }
 
@@ -211,6 +219,13 @@ private:
     void naJanelaAguardando(const std::function<void()>& passo);
     void limparBuffersPortas();
     void responderTorfresma(const QString& texto);
+    /// The box in hand could not be recorded: into the local file, and a line on the monitor.
+    void guardarCaixaNaoGravada(const QString& causa);
+    /// Window thread: the drop of each link opened reaches the window.
+    void vigiarLigacoes();
+    void ligacaoPerdida(const QString& ligacao);
+    QString nomeServidorAplipack() const;
+    QString nomeBalancaRede() const;
     /// One record of KORVA_PCP.PRODUCAO_AUTOMATICA for the current box; returns its identifier.
     double gravarProducaoAutomatica(const QString& mensagem, bool linhaNulaQuandoZero, bool semPreEtiqueta);
     /// Closes every peripheral; window thread.
@@ -231,6 +246,9 @@ private:
 
     static inline std::atomic<int> s_vivas{0};
     std::atomic<bool> m_renovar{false};
+    std::atomic<bool> m_bancoIndisponivel{false};
+    /// The serial reader's code of the box in hand, before its frame is complete.
+    QString m_leituraEmMaos;
     IJanelaEstacao* m_janela;
     QPointer<QObject> m_objetoJanela;
     std::shared_ptr<TEstadoEstacao> m_estado;

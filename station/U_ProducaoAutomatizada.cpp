@@ -45,6 +45,39 @@ int intervaloRenovacao() {
     return ok && ms > 0 ? ms : kRenovacaoThread;
 }
 
+constexpr int kReconexaoMs = 5000;
+
+// The pause between a dropped link and the next try to open it: KORVA_RECONEXAO_MS, 5 s by default.
+int intervaloReconexao() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("KORVA_RECONEXAO_MS", &ok);
+    return ok && ms > 0 ? ms : kReconexaoMs;
+}
+
+// While a dropped link is tried again the peripheral routines' warnings (the link is not there
+// yet) go to the monitor log instead of a box per try that no one is there to close.
+class AvisosNoMonitor : public ui::MessageSink {
+public:
+    explicit AvisosNoMonitor(TF_ProducaoAutomatizada& janela) : m_janela(janela), m_anterior(ui::messageSink()) {
+        ui::installMessageSink(this);
+    }
+    ~AvisosNoMonitor() override { ui::installMessageSink(m_anterior); }
+    AvisosNoMonitor(const AvisosNoMonitor&) = delete;
+    AvisosNoMonitor& operator=(const AvisosNoMonitor&) = delete;
+
+    ui::Button showMessage(const ui::MessageRequest& pedido) override {
+        if (pedido.kind != ui::MessageKind::Warning) return m_anterior->showMessage(pedido);
+        const QString texto = QString(pedido.text).replace(u'\r', u' ');
+        qWarning().noquote() << texto;
+        m_janela.Monitoragem(texto);
+        return pedido.defaultButton;
+    }
+
+private:
+    TF_ProducaoAutomatizada& m_janela;
+    ui::MessageSink* m_anterior;
+};
+
 QList<QPointer<TF_ProducaoAutomatizada>>& janelasAbertas() {
     static QList<QPointer<TF_ProducaoAutomatizada>> janelas;
     return janelas;
@@ -98,6 +131,14 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
 
     m_timerThread.setInterval(intervaloRenovacao());
     m_timerThread.stop();
+    m_timerReconexao.setSingleShot(true);
+    connect(&m_timerReconexao, &QTimer::timeout, this, [this] {
+        ui::guarded([this] {
+            if (!executando()) return;
+            m_reconectando = true;
+            TimerThreadTimer();
+        });
+    });
 
     // Label jobs report the printer from their own threads: these arrive queued.
     MonitorImpressoras* monitor = &MonitorImpressoras::instancia();
@@ -409,6 +450,8 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         ui->btnInicio->setText(tr("Iniciar"));
         definirCorPainel(kVerde);
         m_timerThread.stop();
+        m_timerReconexao.stop();
+        m_reconectando = false;
         if (TThreadLeitura* t = ThreadLeituraAtual) {
             if (t->vEsteira == u"Asuan") t->EscreverItemTag(t->TagWrite, 98, QStringLiteral("0"));
             if (!t->Terminated()) {
@@ -440,7 +483,11 @@ void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
             if (janela->ThreadLeituraAtual && janela->ThreadLeituraAtual != thread) return;
             ui::guarded([janela] {
                 try {
-                    janela->iniciarThread();
+                    if (janela->m_reconectando) {
+                        janela->reconectar();
+                    } else {
+                        janela->iniciarThread();
+                    }
                 } catch (...) {
                     // The line could not be opened again: the window shows it stopped.
                     janela->ConfigurarExecucao(0);
@@ -452,7 +499,37 @@ void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
     }
     AlterarProgresso(tr("Parado"));
     if (m_estado->vErroThread) ConfigurarExecucao(0);
+    if (thread->BancoIndisponivel()) {
+        const QString texto = tr("Parado: sem conexão com o banco de dados");
+        Monitoragem(texto);
+        AlterarProgresso(texto);
+    }
     if (m_estado->vReiniciaThread) ConfigurarExecucao(1);
+}
+
+void TF_ProducaoAutomatizada::LigacaoPerdida(const QString& ligacao) {
+    if (!executando()) return;
+    const int segundos = (intervaloReconexao() + 999) / 1000;
+    const QString texto = tr("Ligação perdida: %1. Nova tentativa em %2 s.").arg(ligacao).arg(segundos);
+    Monitoragem(texto);
+    AlterarProgresso(texto);
+    if (!m_timerReconexao.isActive()) m_timerReconexao.start(intervaloReconexao());
+}
+
+void TF_ProducaoAutomatizada::reconectar() {
+    m_reconectando = false;
+    {
+        AvisosNoMonitor avisos(*this);
+        iniciarThread();
+    }
+    TThreadLeitura* t = ThreadLeituraAtual;
+    if (!t) return;
+    const QString fora = t->LigacaoFora();
+    if (fora.isEmpty()) {
+        Monitoragem(tr("Ligação restabelecida."));
+    } else {
+        LigacaoPerdida(fora);
+    }
 }
 
 // The periodic renewal of the reading thread. The running thread is asked to end after the box

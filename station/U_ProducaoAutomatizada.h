@@ -45,6 +45,9 @@ public:
     void Monitoragem(const QString& mensagem) override;
     void LimparMonitoragem() override;
     void ExecutarDepoisThread(TThreadLeitura* thread) override;
+    void LigacaoPerdida(const QString& ligacao) override;
+    /// The renewal after a dropped link; tries again later while the link is still out.
+    void reconectar();
     void edtprogressoChange();
 
     QObject* objetoJanela() override { return this; }
@@ -109,6 +112,9 @@ private:
     QPointer<TThreadLeitura> ThreadLeituraAtual;
     QList<QPointer<TThreadLeitura>> m_threads;  // every thread not yet ended
     QTimer m_timerThread;
+    /// After a dropped link: the reading thread is renewed when it runs out, until the link is back.
+    QTimer m_timerReconexao;
+    bool m_reconectando = false;  ///< the next renewal is for a dropped link
     TModeloGradeProducao m_grade;
     QList<QVariantMap> m_linhas;
     bool m_mostrada = false;

@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <atomic>
 
@@ -99,6 +100,7 @@ void Database::adoptHandle(pg_conn* handle) {
     if (m_owned && m_conn) PQfinish(m_conn);
     m_conn = handle;
     m_owned = false;
+    m_resetPending = false;
     prepararCancelamento();
 }
 
@@ -167,6 +169,11 @@ void Database::setAfterConnect(AfterConnect callback) {
     m_afterConnect = std::move(callback);
 }
 
+void Database::setAfterReset(AfterConnect callback) {
+    std::lock_guard lock(m_mutex);
+    m_afterReset = std::move(callback);
+}
+
 void Database::open() {
     std::lock_guard lock(m_mutex);
     if (!m_conn) openLocked();
@@ -177,6 +184,7 @@ void Database::close() {
     if (m_owned && m_conn) PQfinish(m_conn);
     m_conn = nullptr;
     m_owned = false;
+    m_resetPending = false;
     prepararCancelamento();
 }
 
@@ -230,6 +238,50 @@ void Database::openLocked() {
     }
 }
 
+void Database::ensureAliveLocked() {
+    if (m_connecting) return;
+    // Nothing arrives on an idle connection unless the server is ending the session: its farewell,
+    // with the end of the stream right behind. Reading what is there tells, without a round trip,
+    // whether the statement can be sent.
+    if (PQstatus(m_conn) == CONNECTION_OK && !m_resetPending) {
+        for (int i = 0; i < 5 && PQstatus(m_conn) == CONNECTION_OK; ++i) {
+            pollfd p{PQsocket(m_conn), POLLIN, 0};
+            if (::poll(&p, 1, i == 0 ? 0 : 250) <= 0) break;
+            if (PQconsumeInput(m_conn) != 1) break;
+        }
+    }
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        if (m_owned) {
+            PQfinish(m_conn);
+            m_conn = nullptr;
+            m_owned = false;
+            prepararCancelamento();
+            openLocked();
+            return;
+        }
+        // An adopted handle stays the caller's: it is connected again in place, with the
+        // parameters it was opened with.
+        PQreset(m_conn);
+        prepararCancelamento();
+        if (PQstatus(m_conn) != CONNECTION_OK) {
+            throw Error(QStringLiteral("Conexão com o banco de dados %1 perdida: %2")
+                            .arg(m_name, firstLine(PQerrorMessage(m_conn))));
+        }
+        m_resetPending = true;
+    }
+    if (m_resetPending && m_afterReset) {
+        m_connecting = true;
+        try {
+            m_afterReset(*this);
+        } catch (...) {
+            m_connecting = false;
+            throw;
+        }
+        m_connecting = false;
+    }
+    m_resetPending = false;
+}
+
 std::shared_ptr<const ResultSet> Database::execute(const QString& statement, const std::vector<BoundValue>& values,
                                                    bool preparar) {
     std::vector<QByteArray> texts;
@@ -253,6 +305,7 @@ std::shared_ptr<const ResultSet> Database::execute(const QString& statement, con
     countStatement();
     std::lock_guard lock(m_mutex);
     if (!m_conn) openLocked();
+    ensureAliveLocked();
     PGresult* result = executarPreparado(sql, types, pointers, lengths, formats, preparar);
     const ExecStatusType status = PQresultStatus(result);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {

@@ -56,6 +56,9 @@ public:
 
     /// Runs on every connection the database opens itself (never on an adopted handle).
     void setAfterConnect(AfterConnect callback);
+    /// Runs after an adopted handle lost its server and was connected again: the session state its
+    /// owner had set up (company, formats) is gone with the old session.
+    void setAfterReset(AfterConnect callback);
 
     /// Opens an own connection unless one is attached.
     void open();
@@ -80,6 +83,10 @@ public:
 
 private:
     void openLocked();
+    /// A connection whose server went away (a restart, a terminated session) is connected again
+    /// before the next statement is sent; throws db::Error while the server cannot be reached.
+    /// Under m_mutex.
+    void ensureAliveLocked();
     /// Keeps what cancelarComando() needs for the attached connection; under m_mutex.
     void prepararCancelamento();
 
@@ -98,6 +105,9 @@ private:
     bool m_connecting = false;
     QStringList m_params;
     AfterConnect m_afterConnect;
+    AfterConnect m_afterReset;
+    /// An adopted handle was connected again and its owner's session state is not yet restored.
+    bool m_resetPending = false;
     // Apart from m_mutex, which a running statement holds.
     std::mutex m_cancelMutex;
     std::shared_ptr<pg_cancel> m_cancel;

@@ -155,6 +155,31 @@ TEST_F(LinhasTest, AplipackLine) {
               (QStringList{"17.5300|", "10.0000|10.1140"}));
 }
 
+// The conveyor's server goes away after a box and comes back: the station says so at once and
+// connects again by itself, without the operator and without waiting for the periodic renewal.
+TEST_F(LinhasTest, AnAplipackServerThatRestartsIsConnectedAgain) {
+    const quint16 porta = portaLivre();
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 2")
+            .arg(porta));
+    const QStringList servidor{"aplipack", "--porta-tcp", QString::number(porta)};
+    auto primeiro = std::make_unique<Programa>(simulador(), servidor + QStringList{"--linha", "1500 AP2000001;101010012;18.50"});
+    ASSERT_TRUE(primeiro->esperarLinha("ESCUTANDO"));
+    QProcessEnvironment env;
+    env.insert("KORVA_RECONEXAO_MS", "300");
+    Programa* station = host(2, false, env);
+    ASSERT_TRUE(primeiro->terminar()) << primeiro->saida().toStdString();
+    ASSERT_TRUE(station->esperarLinha(QStringLiteral("estado: Ligação perdida: servidor Aplipack 127.0.0.1:%1").arg(porta)))
+        << station->saida().toStdString();
+    primeiro.reset();
+    Programa segundo(simulador(), servidor + QStringList{"--linha", "800 AP2000004;101030012;10.81"});
+    ASSERT_TRUE(segundo.terminar()) << segundo.saida().toStdString() << station->saida().toStdString();
+    QThread::msleep(1500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+    EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|2000001|2", "Gerado Lote Entrada|2000004|2"}))
+        << station->saida().toStdString();
+}
+
 TEST_F(LinhasTest, TorfresmaLine) {
     const quint16 porta = portaLivre();
     plant->exec(

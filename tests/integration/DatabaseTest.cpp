@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include "TestDatabase.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -78,6 +80,41 @@ TEST_F(DatabaseTest, OpensOwnConnectionFromParametersAndPreparesIt) {
     EXPECT_EQ(prepared, 1);
     d.close();
     EXPECT_FALSE(d.connected());
+}
+
+// The server ends the session (a restart, an administrator): the next statement runs on a new
+// session, prepared as the first one was; an adopted handle is connected again in place.
+TEST_F(DatabaseTest, ASessionEndedByTheServerIsMadeAgainBeforeTheNextStatement) {
+    for (const bool adotada : {true, false}) {
+        SCOPED_TRACE(adotada ? "adopted handle" : "own connection");
+        db::Database d(QStringLiteral("Restabelecida"));
+        db::registerDatabase(&d);
+        d.setParams({QStringLiteral("SERVER NAME=") + plant().conninfo()});
+        int preparacoes = 0;
+        const auto preparar = [&](db::Database&) {
+            ++preparacoes;
+            db::Query q(QStringLiteral("Restabelecida"));
+            q.setSql("select set_config('application_name', 'preparada', false)");
+            q.execSql();
+        };
+        d.setAfterConnect(preparar);
+        d.setAfterReset(preparar);
+        PGconn* conn = adotada ? plant().connect() : nullptr;
+        if (conn) d.adoptHandle(conn);
+        const QString pid = one("restabelecida", "select pg_backend_pid()::text as p");
+        const int antes = preparacoes;
+        plant().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+        // Until the session has really ended.
+        for (int i = 0; i < 100 && !plant().column(QStringLiteral("select 1 from pg_stat_activity where pid = %1")
+                                                         .arg(pid)).isEmpty(); ++i)
+            QThread::msleep(20);
+        EXPECT_EQ(one("restabelecida", "select current_setting('application_name') as a"), QStringLiteral("preparada"));
+        EXPECT_NE(one("restabelecida", "select pg_backend_pid()::text as p"), pid);
+        EXPECT_EQ(preparacoes, antes + 1);
+        if (conn) EXPECT_EQ(d.handle(), conn);
+        d.close();
+        db::unregisterDatabase(&d);
+    }
 }
 
 TEST_F(DatabaseTest, FailedPreparationFailsTheQueryAndLeavesNoConnection) {

@@ -23,6 +23,12 @@ PseudoTerminal::~PseudoTerminal() {
     if (m_escravo >= 0) ::close(m_escravo);
 }
 
+void PseudoTerminal::desligar() {
+    if (m_mestre >= 0) ::close(m_mestre);
+    if (m_escravo >= 0) ::close(m_escravo);
+    m_mestre = m_escravo = -1;
+}
+
 void PseudoTerminal::escrever(const QByteArray& dados) {
     qsizetype feito = 0;
     while (feito < dados.size()) {

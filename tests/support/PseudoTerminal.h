@@ -18,6 +18,8 @@ public:
     void escrever(const QByteArray& dados);
     /// What the station wrote, waiting up to `milissegundos` for something to arrive.
     QByteArray ler(int milissegundos);
+    /// The device goes away as if unplugged: both ends close and the station's side hangs up.
+    void desligar();
 
 private:
     int m_mestre = -1;

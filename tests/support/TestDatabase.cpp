@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <QCoreApplication>
 
@@ -32,6 +33,16 @@ PGconn* open(const QByteArray& dbname, const QByteArray& user = {}) {
 }
 
 void run(PGconn* conn, const QString& sql) { TestDatabase::query(conn, sql); }
+
+// A test may restart the server under the fixture: its connection comes back before a statement.
+void alive(PGconn* conn) {
+    for (int i = 0; i < 5 && PQstatus(conn) == CONNECTION_OK; ++i) {
+        pollfd p{PQsocket(conn), POLLIN, 0};
+        if (::poll(&p, 1, i == 0 ? 0 : 250) <= 0) break;
+        if (PQconsumeInput(conn) != 1) break;
+    }
+    if (PQstatus(conn) != CONNECTION_OK) PQreset(conn);
+}
 
 QString literal(const QString& text) {
     QString v = text;
@@ -119,6 +130,7 @@ void TestDatabase::disconnect(pg_conn* conn) {
 void TestDatabase::exec(const QString& sql) { run(m_own, sql); }
 
 QVariant TestDatabase::scalar(const QString& sql) {
+    alive(m_own);
     PGresult* r = PQexec(m_own, sql.toUtf8().constData());
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
@@ -148,6 +160,7 @@ void TestDatabase::relogioAs(const QString& hora) {
 }
 
 QStringList TestDatabase::query(pg_conn* conn, const QString& sql) {
+    alive(conn);
     PGresult* r = PQexec(conn, sql.toUtf8().constData());
     const ExecStatusType status = PQresultStatus(r);
     if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
