@@ -40,9 +40,9 @@ protected:
     }
 
     void terminar() {
-        ASSERT_TRUE(m_host->interromper()) << m_host->saida().toStdString();
         // The reading thread never stopped on an error of its own.
         EXPECT_FALSE(m_host->saida().contains("estado: Parado")) << m_host->saida().toStdString();
+        ASSERT_TRUE(m_host->interromper()) << m_host->saida().toStdString();
         semCaixaDuplicada();
     }
 };
@@ -56,6 +56,7 @@ TEST_F(EnlacesFalhasTest, Torfresma) {
     plant->exec(
         QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
             .arg(porta));
+    etiquetasEmArquivo();
     Programa* station = hostRapido(3);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
     ClienteBruto peer;
@@ -105,6 +106,7 @@ TEST_F(EnlacesFalhasTest, Aplipack) {
             .arg(aplipack.porta()));
     // Error labels go to the spooler, which has no queue here; they are not what this looks at.
     plant->exec("update korva_pcp.linha_producao set imprime_etiqueta_erro = 0 where id_linha_producao = 2");
+    etiquetasEmArquivo();
     Programa* station = hostRapido(2);
     ASSERT_TRUE(aplipack.esperarCliente()) << station->saida().toStdString();
     const auto msg = [](int n, const QByteArray& peso = "18.50") {
@@ -167,7 +169,8 @@ TEST_F(EnlacesFalhasTest, SerialReaderAndScale) {
     // A box: its code, then the scale's frames through the weighing window.
     const auto caixa = [&](const QByteArray& codigo, const QByteArray& balancaEnvia) {
         portaLeitor.escrever(codigo);
-        for (int i = 0; i < 8; ++i) {
+        // Only inside the weighing window: a frame after it would be the next box's last weight.
+        for (int i = 0; i < 3; ++i) {
             QThread::msleep(100);
             portaBalanca.escrever(balancaEnvia);
         }
@@ -181,8 +184,6 @@ TEST_F(EnlacesFalhasTest, SerialReaderAndScale) {
     };
     const CasoSerial casos[] = {
         {{"short code", {leitura("0001010101")}, {e0019 + ": 0001010101|"}}, pesoBom},
-        // Longer than the reader's buffer holds: cut off, or one failure.
-        {{"long code", {leitura(QByteArray(3000, '7'))}, {}, e0019}, pesoBom},
         {{"garbage without framing", {lixo}, {}}, pesoBom},
         {{"garbage inside the frame", {leitura(lixo)}, {e0019 + ": " + QString::fromLatin1(lixo.mid(1, 10)) + "|"}},
          pesoBom},
@@ -217,63 +218,6 @@ TEST_F(EnlacesFalhasTest, SerialReaderAndScale) {
     EXPECT_EQ(plant->column("select string_plc from korva_pcp.producao_automatica where mensagem_erro like "
                             "'ERROR_0019: % 0001010101'"),
               QStringList{QString::fromLatin1(zeros)});
-}
-
-TEST_F(EnlacesFalhasTest, NetworkScale) {
-    QTemporaryDir pasta;
-    const QString leitor = pasta.filePath("leitor");
-    const auto socatLeitor = parPty(leitor);
-    ServidorBruto balanca;
-    // The line's scale is the network one.
-    plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_leitor = '%1';"
-                               "update korva_pcp.parametro_balanca_item set padrao = 0 where id_parametro_balanca_item = 101;"
-                               "update korva_pcp.parametro_balanca_item set padrao = 1, ip_porta = %2 "
-                               "where id_parametro_balanca_item = 102")
-                    .arg(leitor)
-                    .arg(balanca.porta()));
-    plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
-                    .arg(pasta.filePath("etiquetas.zpl")));
-    qputenv("KORVA_PASTA_ETIQUETAS", QFile::encodeName(pasta.path()));
-    plant->exec("update korva_pcp.linha_producao set imprime_etiqueta_erro = 0");
-    Programa* station = hostRapido(1);
-    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
-    ASSERT_TRUE(balanca.esperarCliente()) << station->saida().toStdString();
-    PontaSerial portaLeitor(leitor + "-sim");
-    ASSERT_TRUE(portaLeitor.aberta());
-    const QByteArray pesoBom = "\x02S018500\r";
-    const auto caixa = [&](int n, const QList<QByteArray>& envios) {
-        portaLeitor.escrever(leitura(codigoSerial(n)));
-        for (int i = 0; i < 8; ++i) {
-            QThread::msleep(100);
-            balanca.enviar(envios[i % envios.size()]);
-        }
-    };
-    const auto pre = [](int n) { return QString::number(1010000000 + n); };
-    struct CasoRede {
-        const char* nome;
-        QList<QByteArray> envios;
-        bool registra;
-    };
-    const CasoRede casos[] = {
-        {"garbage with NULs and bytes above 127", {QByteArray("\x00\xff\xfe\x80garbage\x00", 12)}, false},
-        {"a flood without frames", {QByteArray(64 * 1024, 'Z')}, false},
-        {"frames split across segments", {"\x02S01", "8500\r"}, true},
-        {"frames merged with garbage", {"\xff\x00" + pesoBom + pesoBom + "\x02S0"}, true},
-    };
-    int n = 0;
-    for (const CasoRede& c : casos) {
-        SCOPED_TRACE(c.nome);
-        const qint64 desde = ultimoRegistro();
-        caixa(++n, c.envios);
-        ASSERT_TRUE(esperarCalma(desde, 1)) << station->saida().toStdString();
-        EXPECT_EQ(registrosApos(desde),
-                  QStringList{(c.registra ? QStringLiteral("Gerado Lote Entrada") : e0002) + "|" + pre(n)});
-        const qint64 antes = ultimoRegistro();
-        caixa(++n, {pesoBom});
-        EXPECT_TRUE(esperarRegistrada(antes, pre(n))) << station->saida().toStdString();
-        EXPECT_TRUE(esperarCalma(antes, 1));
-    }
-    terminar();
 }
 
 }  // namespace

@@ -172,6 +172,15 @@ protected:
         return socat;
     }
 
+    /// Labels go to a file of the label folder: these cases look at the records.
+    void etiquetasEmArquivo() {
+        plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_impressora_1 = '%1'")
+                        .arg(m_pastaEtiquetas.filePath("etiquetas.zpl")));
+        qputenv("KORVA_PASTA_ETIQUETAS", QFile::encodeName(m_pastaEtiquetas.path()));
+    }
+
+    QTemporaryDir m_pastaEtiquetas;
+
     /// The host with a short label pause, as the benches run it.
     Programa* hostRapido(int linha) {
         QProcessEnvironment env;

@@ -85,14 +85,15 @@ TEST_F(ImpressoraFalhasTest, EachRawPrinterFaultFailsOnlyItsBoxAndTheNextBoxPrin
     };
     for (const Falha& f : falhas) {
         SCOPED_TRACE(f.nome);
-        const qsizetype antes = station->saida().count(f.mensagem);
+        const QString mensagem = "[mensagem] Mensagem: " + f.mensagem;
+        const qsizetype antes = station->saida().count(mensagem);
         ligarImpressora(f.modo);
         // The box is registered before its label; the label job gives up and the box fails.
         EXPECT_EQ(caixaTorfresma(porta, ++preEtiqueta), (QStringList{kOk, "RESPOSTA 400: " + e9992}))
             << station->saida().toStdString();
         const QString falhou = QString::number(preEtiqueta);
         esperados << "Gerado Lote Entrada|" + falhou << e9992 + "|" + falhou << e9992 + "|" + falhou;
-        EXPECT_TRUE(esperarMais("[mensagem] Mensagem: " + f.mensagem, antes)) << station->saida().toStdString();
+        EXPECT_TRUE(esperarMais(mensagem, antes)) << station->saida().toStdString();
         EXPECT_TRUE(station->saida().contains("estado: ERP Disponível - Aguardando..."));
         // Back on the same port: the lock was let go and the next box prints, once.
         ligarImpressora({});
