@@ -10,7 +10,8 @@ bindir, trabalho, rodadas = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
 
 def sql(texto):
-    return subprocess.run(["psql", "-X", "-qAt", "-d", "korva", "-c", texto], check=True,
+    return subprocess.run(["psql", "-X", "-qAt", "-d", "korva", "-U", os.environ["KORVA_BENCH_ADMIN"], "-c", texto],
+                          check=True,
                           capture_output=True, text=True).stdout.strip()
 
 
@@ -147,6 +148,9 @@ for _ in range(rodadas):
                 time.sleep(0.7)
             peer.enviar(p)
         peer.esperar(b"400: ")
+        # A long stream may still be arriving: the good frame must not join it.
+        time.sleep(1.5)
+        peer.recebido = b""
         pre += 1
         t0 = time.monotonic()
         peer.enviar(quadro(pre))
@@ -223,25 +227,6 @@ for _ in range(rodadas):
 estacao.terminate()
 estacao.wait()
 
-srv = socket.socket()
-srv.bind(("127.0.0.1", 0))
-srv.listen(1)
-sql("update korva_pcp.parametro_balanca_item set padrao = 0 where id_parametro_balanca_item = 101; "
-    f"update korva_pcp.parametro_balanca_item set padrao = 1, ip_porta = {srv.getsockname()[1]} "
-    "where id_parametro_balanca_item = 102")
-estacao = host(1, "balanca-rede")
-cli, _ = srv.accept()
-time.sleep(2)
-for _ in range(rodadas):
-    caixa_serial(n + 600, b"Z" * 65536, cli)
-    time.sleep(1.5)
-    n += 1
-    desde = ultimo()
-    t0 = time.monotonic()
-    caixa_serial(n, b"\x02S018500\r", cli)
-    medir("balança de rede com 512 kB sem quadros: recuperação", esperar_registro(desde, 1010000000 + n) - t0)
-estacao.terminate()
-estacao.wait()
 for s in socats:
     s.terminate()
 

@@ -39,6 +39,8 @@ SQL
 
 # Sanitizer builds: leaks at the end of a run are not what this measures.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:intercept_tls_get_addr=0}
+# The statements of the bench itself run as the cluster's superuser.
+export KORVA_BENCH_ADMIN=$PGUSER
 export ClientName=ESTACAO01 PGUSER=operador PGDATABASE=korva QT_QPA_PLATFORM=offscreen
 export KORVA_PAUSA_ETIQUETA_MS=${KORVA_PAUSA_ETIQUETA_MS:-50} KORVA_ECO_CONSOLE=1
 python3 bench/falhas.py "$build/bin" "$trabalho" "$rodadas"
