@@ -32,7 +32,8 @@ namespace {
 
 const char* const kUso =
     R"(uso: impressora-virtual --pasta DIR (--porta-tcp N | --arquivo CAMINHO)
-                          [--recusar | --derrubar | --parada | --manter-conexao MS] [--dpmm N]
+                          [--recusar | --derrubar | --derrubar-apos N | --parada | --manter-conexao MS]
+                          [--dpmm N]
                           [--sem-imagens] [--estado ESTADO] [--estado-apos-etiqueta ESTADO]
 
   --porta-tcp N          escuta em 127.0.0.1:N como uma impressora ZPL de rede (0: uma porta livre)
@@ -42,6 +43,8 @@ const char* const kUso =
   --sem-imagens          grava só o ZPL, sem desenhar a imagem (as medições do tempo da estação)
   --recusar              reserva a porta sem aceitar conexões: quem conecta é recusado
   --derrubar             aceita cada conexão e a derruba (reset) sem receber nenhum byte dela
+  --derrubar-apos N      aceita cada conexão, recebe (e responde) os seus N primeiros bytes e a derruba
+                         (reset) no meio do que vier depois; a etiqueta incompleta não é gravada
   --parada               aceita cada conexão e nunca lê: depois de poucos bytes não recebe mais nada
   --manter-conexao MS    depois do fim dos dados de quem enviou, mantém a conexão aberta por MS ms
                          e então a derruba (reset), como impressoras que só fecham por inatividade
@@ -112,6 +115,7 @@ struct Opcoes {
     bool recusar = false;
     bool derrubar = false;
     bool parada = false;
+    int derrubarApos = -1;  ///< >= 0: each connection is reset once it brought more than this many bytes
     int manterMs = -1;  ///< < 0: the printer ends its side when the sender ends its own
     int pontosPorMm = 8;
     bool semImagens = false;
@@ -160,6 +164,10 @@ Opcoes lerOpcoes(const QStringList& args) {
             o.recusar = true;
         } else if (nome == u"--derrubar" && !temValor) {
             o.derrubar = true;
+        } else if (nome == u"--derrubar-apos") {
+            bool ok = false;
+            o.derrubarApos = pegarValor().toInt(&ok);
+            if (!ok || o.derrubarApos < 0) throw UsoInvalido{QStringLiteral("--derrubar-apos: bytes")};
         } else if (nome == u"--parada" && !temValor) {
             o.parada = true;
         } else if (nome == u"--sem-imagens" && !temValor) {
@@ -446,6 +454,7 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta, Painel& painel) {
     // connections never read (--parada); neither is polled.
     std::map<int, QDeadlineTimer> mantidas;
     std::vector<int> paradas;
+    std::map<int, qint64> bytesPorConexao;
     Controle controle;
     bool comControle = true;
     for (;;) {
@@ -488,8 +497,30 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta, Painel& painel) {
             if (!fds[k].revents) continue;
             const int fd = fds[k].fd;
             char bloco[16384];
-            const ssize_t n = ::recv(fd, bloco, sizeof bloco, 0);
-            if (n > 0) {
+            ssize_t n = ::recv(fd, bloco, sizeof bloco, 0);
+            // Dropped partway: what came up to the limit is taken, the rest of the label is lost.
+            bool cortar = false;
+            if (n > 0 && o.derrubarApos >= 0) {
+                qint64& recebidos = bytesPorConexao[fd];
+                cortar = recebidos + n > o.derrubarApos;
+                if (cortar) n = ssize_t(o.derrubarApos - recebidos);
+                recebidos += n;
+            }
+            if (cortar) {
+                if (n > 0)
+                    conexoes.at(fd).receber(QByteArray(bloco, n), gaveta, [&painel, fd] {
+                        const QByteArray resposta = painel.respostaHs();
+                        if (!resposta.isEmpty())
+                            ::send(fd, resposta.constData(), size_t(resposta.size()), MSG_NOSIGNAL);
+                    });
+                sockaddr_in par{};
+                socklen_t tamanhoPar = sizeof par;
+                ::getpeername(fd, reinterpret_cast<sockaddr*>(&par), &tamanhoPar);
+                registrar(QStringLiteral("DERRUBADA"), nomePar(par));
+                conexoes.erase(fd);
+                bytesPorConexao.erase(fd);
+                derrubar(fd);
+            } else if (n > 0) {
                 conexoes.at(fd).receber(QByteArray(bloco, n), gaveta, [&painel, fd] {
                     const QByteArray resposta = painel.respostaHs();
                     if (!resposta.isEmpty()) ::send(fd, resposta.constData(), size_t(resposta.size()), MSG_NOSIGNAL);
@@ -498,6 +529,7 @@ int servirTcp(const Opcoes& o, Gaveta& gaveta, Painel& painel) {
                 // Stored before the connection ends: the sender's wait for our end means it is on disk.
                 conexoes.at(fd).terminar(gaveta);
                 conexoes.erase(fd);
+                bytesPorConexao.erase(fd);
                 if (n == 0 && o.manterMs >= 0)
                     mantidas.emplace(fd, QDeadlineTimer(o.manterMs));
                 else
