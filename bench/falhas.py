@@ -185,6 +185,63 @@ for _ in range(rodadas):
 estacao.terminate()
 estacao.wait()
 
+# The database server restarts between two boxes (fast, then immediate stop): from the server
+# accepting connections again to the next box answered.
+servidor_pg = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "support", "pg-servidor")
+sql(f"update korva_pcp.linha_producao set port_automatizacao = {porta_t} where id_linha_producao = 3")
+imp.ligar()
+estacao = host(3, "banco")
+peer = Peer(porta_t)
+pre += 1
+peer.enviar(quadro(pre))
+peer.esperar(b"200: ")
+for _ in range(rodadas):
+    for modo in ("fast", "immediate"):
+        subprocess.run([servidor_pg, "parar", modo], check=True)
+        subprocess.run([servidor_pg, "iniciar"], check=True)
+        pre += 1
+        t0 = time.monotonic()
+        peer.enviar(quadro(pre))
+        medir(f"banco reiniciado ({modo}) entre caixas: próxima caixa", peer.esperar(b"200: ") - t0)
+estacao.terminate()
+estacao.wait()
+imp.desligar()
+
+# The Aplipack server restarts: from it listening again to the next box registered (the station
+# notices the drop at once and tries again every KORVA_RECONEXAO_MS, 5 s by default).
+porta_a = srv.getsockname()[1]
+srv.close()
+estacao = host(2, "aplipack-reinicio")
+for _ in range(rodadas):
+    srv = socket.socket()
+    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    srv.bind(("127.0.0.1", porta_a))
+    srv.listen(1)
+    cli, _ = srv.accept()
+    caixa += 1
+    desde = ultimo()
+    cli.sendall(b"AP%d;101010012;18.50" % caixa)
+    esperar_registro(desde, caixa)
+    cli.close()
+    srv.close()
+    time.sleep(1)
+    srv = socket.socket()
+    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    srv.bind(("127.0.0.1", porta_a))
+    srv.listen(1)
+    t0 = time.monotonic()
+    cli, _ = srv.accept()
+    cli.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    caixa += 1
+    desde = ultimo()
+    time.sleep(0.7)  # the successor's connection check
+    cli.sendall(b"AP%d;101010012;18.50" % caixa)
+    medir("aplipack servidor reiniciado: próxima caixa", esperar_registro(desde, caixa) - t0)
+    cli.close()
+    srv.close()
+estacao.terminate()
+estacao.wait()
+
 # The serial reader and scale on pseudo-terminals, then the network scale.
 leitor, balanca = os.path.join(trabalho, "leitor"), os.path.join(trabalho, "balanca")
 socats = [subprocess.Popen(["socat", f"pty,raw,echo=0,link={c}", f"pty,raw,echo=0,link={c}-sim"])
@@ -224,6 +281,32 @@ for _ in range(rodadas):
         t0 = time.monotonic()
         caixa_serial(n, b"\x02S018500\r")
         medir(f"serial {nome}: recuperação", esperar_registro(desde, 1010000000 + n) - t0)
+# The reader is unplugged and plugged back (the same device path): from it being back to the next
+# box registered.
+for _ in range(rodadas):
+    socats[0].terminate()
+    socats[0].wait()
+    os.close(pl)
+    time.sleep(1)
+    socats[0] = subprocess.Popen(["socat", f"pty,raw,echo=0,link={leitor}", f"pty,raw,echo=0,link={leitor}-sim"])
+    t0 = time.monotonic()
+    while not os.path.exists(leitor + "-sim"):
+        time.sleep(0.02)
+    pl = os.open(leitor + "-sim", os.O_WRONLY | os.O_NOCTTY)
+    n += 1
+    desde = ultimo()
+    fim = time.monotonic() + 60
+    registrada = None
+    # Until the station has the reader again the codes go nowhere: send again every second.
+    while registrada is None and time.monotonic() < fim:
+        caixa_serial(n, b"\x02S018500\r")
+        try:
+            registrada = esperar_registro(desde, 1010000000 + n, limite=1)
+        except RuntimeError:
+            pass
+    if registrada is None:
+        raise RuntimeError("o leitor religado não voltou")
+    medir("leitor serial desligado e religado: próxima caixa", registrada - t0)
 estacao.terminate()
 estacao.wait()
 

@@ -118,6 +118,8 @@ TEST_F(EnlacesFalhasTest, Aplipack) {
         {"too short", {"AP2"}, {e0002 + "|"}},
         {"much too long", {QByteArray(200000, 'X')}, {}, e0002},
         {"split before the weight", {msg(2).left(14), msg(2).mid(14)}, {e0002 + "|", e0002 + "|"}},
+        // A weight cut short would weigh the box wrong (18 kg for 18.50): no weight instead.
+        {"split inside the weight", {msg(5).left(23), msg(5).mid(23)}, {e0002 + "|", e0001 + "|"}},
         {"bytes above 127", {msg(3, "1\xe9.50")}, {e0002 + "|"}},
         {"NULs in the product", {msg(4).left(10) + QByteArray(9, '\0') + msg(4).mid(19)}, {e0001 + "|"}},
     };
