@@ -328,6 +328,10 @@
         <source>Porta de Comunicação parametrizada &quot;%1:%2&quot; não existe ou está indisponível.</source>
         <translation>The configured communication port &quot;%1:%2&quot; does not exist or is unavailable.</translation>
     </message>
+    <message>
+        <source>dispositivo desligado</source>
+        <translation>device unplugged</translation>
+    </message>
 </context>
 <context>
     <name>ProducaoAutomatizada</name>
@@ -658,6 +662,18 @@
     <message>
         <source>Impressora %1: %2</source>
         <translation>Printer %1: %2</translation>
+    </message>
+    <message>
+        <source>Parado: sem conexão com o banco de dados</source>
+        <translation>Stopped: no connection to the database</translation>
+    </message>
+    <message>
+        <source>Ligação perdida: %1. Nova tentativa em %2 s.</source>
+        <translation>Link lost: %1. Trying again in %2 s.</translation>
+    </message>
+    <message>
+        <source>Ligação restabelecida.</source>
+        <translation>Link restored.</translation>
     </message>
 </context>
 <context>
@@ -1133,6 +1149,50 @@
     <message>
         <source>ERP Disponível - Aguardando...</source>
         <translation>ERP ready - Waiting...</translation>
+    </message>
+    <message>
+        <source>Equipamento %1 conectado</source>
+        <translation>Equipment %1 connected</translation>
+    </message>
+    <message>
+        <source>Equipamento %1 desconectado</source>
+        <translation>Equipment %1 disconnected</translation>
+    </message>
+    <message>
+        <source>leitor %1 (%2)</source>
+        <translation>reader %1 (%2)</translation>
+    </message>
+    <message>
+        <source>balança %1 (%2)</source>
+        <translation>scale %1 (%2)</translation>
+    </message>
+    <message>
+        <source>servidor Aplipack %1:%2</source>
+        <translation>Aplipack server %1:%2</translation>
+    </message>
+    <message>
+        <source>balança de rede %1:%2</source>
+        <translation>network scale %1:%2</translation>
+    </message>
+    <message>
+        <source>porta %1 da estação</source>
+        <translation>station port %1</translation>
+    </message>
+    <message>
+        <source>leitor %1</source>
+        <translation>reader %1</translation>
+    </message>
+    <message>
+        <source>balança %1</source>
+        <translation>scale %1</translation>
+    </message>
+    <message>
+        <source>Caixa não gravada no banco de dados nem no arquivo local: %1</source>
+        <translation>Box not recorded in the database nor in the local file: %1</translation>
+    </message>
+    <message>
+        <source>Caixa não gravada no banco de dados; guardada em %1: %2</source>
+        <translation>Box not recorded in the database; kept in %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -328,6 +328,10 @@
         <source>Porta de Comunicação parametrizada &quot;%1:%2&quot; não existe ou está indisponível.</source>
         <translation>El puerto de comunicación configurado &quot;%1:%2&quot; no existe o no está disponible.</translation>
     </message>
+    <message>
+        <source>dispositivo desligado</source>
+        <translation>dispositivo desconectado</translation>
+    </message>
 </context>
 <context>
     <name>ProducaoAutomatizada</name>
@@ -658,6 +662,18 @@
     <message>
         <source>Impressora %1: %2</source>
         <translation>Impresora %1: %2</translation>
+    </message>
+    <message>
+        <source>Parado: sem conexão com o banco de dados</source>
+        <translation>Detenido: sin conexión con la base de datos</translation>
+    </message>
+    <message>
+        <source>Ligação perdida: %1. Nova tentativa em %2 s.</source>
+        <translation>Conexión perdida: %1. Nuevo intento en %2 s.</translation>
+    </message>
+    <message>
+        <source>Ligação restabelecida.</source>
+        <translation>Conexión restablecida.</translation>
     </message>
 </context>
 <context>
@@ -1133,6 +1149,50 @@
     <message>
         <source>ERP Disponível - Aguardando...</source>
         <translation>ERP disponible - Esperando...</translation>
+    </message>
+    <message>
+        <source>Equipamento %1 conectado</source>
+        <translation>Equipo %1 conectado</translation>
+    </message>
+    <message>
+        <source>Equipamento %1 desconectado</source>
+        <translation>Equipo %1 desconectado</translation>
+    </message>
+    <message>
+        <source>leitor %1 (%2)</source>
+        <translation>lector %1 (%2)</translation>
+    </message>
+    <message>
+        <source>balança %1 (%2)</source>
+        <translation>balanza %1 (%2)</translation>
+    </message>
+    <message>
+        <source>servidor Aplipack %1:%2</source>
+        <translation>servidor Aplipack %1:%2</translation>
+    </message>
+    <message>
+        <source>balança de rede %1:%2</source>
+        <translation>balanza de red %1:%2</translation>
+    </message>
+    <message>
+        <source>porta %1 da estação</source>
+        <translation>puerto %1 de la estación</translation>
+    </message>
+    <message>
+        <source>leitor %1</source>
+        <translation>lector %1</translation>
+    </message>
+    <message>
+        <source>balança %1</source>
+        <translation>balanza %1</translation>
+    </message>
+    <message>
+        <source>Caixa não gravada no banco de dados nem no arquivo local: %1</source>
+        <translation>Caja no grabada en la base de datos ni en el archivo local: %1</translation>
+    </message>
+    <message>
+        <source>Caixa não gravada no banco de dados; guardada em %1: %2</source>
+        <translation>Caja no grabada en la base de datos; guardada en %1: %2</translation>
     </message>
 </context>
 </TS>
