@@ -210,6 +210,7 @@ imp.desligar()
 # The Aplipack server restarts: from it listening again to the next box registered (the station
 # notices the drop at once and tries again every KORVA_RECONEXAO_MS, 5 s by default).
 porta_a = srv.getsockname()[1]
+cli.close()
 srv.close()
 estacao = host(2, "aplipack-reinicio")
 for _ in range(rodadas):

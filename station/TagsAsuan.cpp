@@ -91,6 +91,13 @@ void TThreadLeitura::ConectarServidorTags(const QString& servidor) {
                     ? QCoreApplication::translate("BibliotecaTags", "nenhum servidor de tags parametrizado")
                     : b.Falha(servidor);
         qWarning().noquote() << "tag server" << servidor << ":" << b.UltimoErro(causa);
+        if (m_dados.reconexao && !nomeServidor.trimmed().isEmpty()) {
+            // Still down after it was lost: the window tries again later.
+            m_tagsFora = tr("controlador de tags %1").arg(servidor);
+            m_janela->Monitoragem(m_tagsFora + QStringLiteral(": ") + causa);
+            myconnectionhandle = -1;
+            return;
+        }
         ui::showMessage(
             {ui::MessageKind::Warning, QCoreApplication::translate("Mensagens", ".:: Advertência ::."),
              QCoreApplication::translate("BibliotecaTags", "Não foi possível conectar ao servidor de tags \"%1\": %2.")
@@ -213,12 +220,18 @@ QString TThreadLeitura::ObterRetornoAsuan() {
     }
     // A renewal takes no new box: the controller's box waits for the successor.
     if (deveParar()) return QString();
+    // Made again while the controller is still away: nothing to read until the next try.
+    if (!m_tagsFora.isEmpty()) {
+        esperarParada(500);
+        return QString();
+    }
     QString identificacao = QStringLiteral("0");
     QString falha;
     if (!lerItemTag(99, identificacao, falha)) {
         // Stopping closes the connection under a read: that is no failure of the controller.
         if (Terminated() || m_tagsDesligadas) return QString();
         vERRO = MensagensErro(9996);
+        m_ligacaoPerdida = tr("controlador de tags %1").arg(TagServer);
         throw KorvaException(vERRO + QStringLiteral(" - ") + falha);
     }
     if (identificacao != u"1") {
@@ -231,6 +244,7 @@ QString TThreadLeitura::ObterRetornoAsuan() {
         if (!lerItemTag(i, valor, falha)) {
             if (Terminated() || m_tagsDesligadas) return QString();
             vERRO = MensagensErro(9997);
+            m_ligacaoPerdida = tr("controlador de tags %1").arg(TagServer);
             throw KorvaException(vERRO + QStringLiteral(" - ") + falha);
         }
         if (valor.isEmpty()) continue;

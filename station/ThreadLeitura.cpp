@@ -230,7 +230,7 @@ QString TThreadLeitura::LigacaoFora() const {
             return tr("porta %1 da estação").arg(ssServerAutomatizacao->Port);
         return {};
     }
-    if (vEsteira == u"Asuan") return {};
+    if (vEsteira == u"Asuan") return m_tagsFora;
     if (ComPortLeitor && !ComPortLeitor->Connected()) return tr("leitor %1").arg(ComPortLeitor->Port);
     if (parametroPeriferico.balancaComunicacao == u"S" && ComPortBalanca && !ComPortBalanca->Connected())
         return tr("balança %1").arg(ComPortBalanca->Port);

@@ -57,6 +57,8 @@ struct TDadosEstacao {
     QVariantMap parametrosProducao;  ///< current row of Q_ParametrosProducao (scale, reader, printer ports)
     QString nomeEstacao;
     bool reiniciaMarcado = false;  ///< the hidden "Reiniciar Processo Automaticamente"
+    /// Made again after a dropped link: a link still out is told to the window, not stopped for.
+    bool reconexao = false;
 };
 
 /// The station's worker thread: one per start of the station. It is created and started on the
@@ -79,6 +81,8 @@ public:
     /// Window thread: the first of the line's links that is not up (its name for the operator);
     /// empty when all are.
     QString LigacaoFora() const;
+    /// The link whose loss ended the thread (the tag controller); empty for any other end.
+    QString LigacaoPerdidaAoTerminar() const { return m_ligacaoPerdida; }
     /// The thread ended because the database could not be reached (not even its error record).
     bool BancoIndisponivel() const { return m_bancoIndisponivel; }
     /// Reading threads whose body is running, in the whole process.
@@ -247,6 +251,8 @@ private:
     static inline std::atomic<int> s_vivas{0};
     std::atomic<bool> m_renovar{false};
     std::atomic<bool> m_bancoIndisponivel{false};
+    QString m_ligacaoPerdida;  ///< written by the thread before it ends, read after
+    QString m_tagsFora;        ///< the tag controller not reached while made again
     /// The serial reader's code of the box in hand, before its frame is complete.
     QString m_leituraEmMaos;
     IJanelaEstacao* m_janela;

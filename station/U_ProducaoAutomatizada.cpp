@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -136,7 +137,14 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
         ui::guarded([this] {
             if (!executando()) return;
             m_reconectando = true;
-            TimerThreadTimer();
+            // A thread still running ends after the box in hand and its successor is made then;
+            // one that ended with its link is made again now.
+            TThreadLeitura* t = ThreadLeituraAtual;
+            if (t && !t->isFinished() && !t->Terminated()) {
+                t->SolicitarRenovacao();
+                return;
+            }
+            reconectar();
         });
     });
 
@@ -372,6 +380,7 @@ void TF_ProducaoAutomatizada::permitirFechar(bool permitir) {
 
 TDadosEstacao TF_ProducaoAutomatizada::dadosEstacao() {
     TDadosEstacao dados;
+    dados.reconexao = m_reconectando;
     dados.linha = linhaAtual();
     db::Query& processo = m_consultas.Q_Processo();
     if (processo.isActive()) {
@@ -497,6 +506,12 @@ void TF_ProducaoAutomatizada::ExecutarDepoisThread(TThreadLeitura* thread) {
         });
         return;
     }
+    // A line ended by a lost link keeps running: it is made again once the link is back.
+    if (m_estado->vErroThread && executando() && !thread->LigacaoPerdidaAoTerminar().isEmpty()) {
+        m_estado->vErroThread = false;
+        LigacaoPerdida(thread->LigacaoPerdidaAoTerminar());
+        return;
+    }
     AlterarProgresso(tr("Parado"));
     if (m_estado->vErroThread) ConfigurarExecucao(0);
     if (thread->BancoIndisponivel()) {
@@ -517,9 +532,9 @@ void TF_ProducaoAutomatizada::LigacaoPerdida(const QString& ligacao) {
 }
 
 void TF_ProducaoAutomatizada::reconectar() {
-    m_reconectando = false;
     {
         AvisosNoMonitor avisos(*this);
+        const auto fim = qScopeGuard([this] { m_reconectando = false; });
         iniciarThread();
     }
     TThreadLeitura* t = ThreadLeituraAtual;

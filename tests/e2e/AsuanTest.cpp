@@ -99,22 +99,41 @@ TEST_F(AsuanTest, StoppingLowersTheReadyTag) {
     EXPECT_TRUE(registros().isEmpty());
 }
 
-TEST_F(AsuanTest, AControllerThatDisappearsEndsTheLineWithItsRecord) {
+// The controller goes away: its failure is recorded as before, and instead of stopping the line
+// the station says so and connects again until the controller is back.
+TEST_F(AsuanTest, AControllerThatDisappearsIsRecordedAndConnectedAgainOnceItIsBack) {
     impressora();
-    Programa* clp = controlador({"300 0001010101040000001R1012%18500g", "300 0001010101040000002R1012%18500g",
-                                 "300 0001010101040000003R1012%18500g"},
+    Programa* clp = controlador({"300 0001010101040000001R1012%18500g", "300 0001010101040000002R1012%18500g"},
                                 {"--cair-apos", "1"});
-    Programa* station = host(4);
+    const QString porta = QRegularExpression("ESCUTANDO 127\\.0\\.0\\.1:(\\d+)").match(clp->saida()).captured(1);
+    QProcessEnvironment env;
+    env.insert("KORVA_RECONEXAO_MS", "300");
+    Programa* station = host(4, false, env);
     ASSERT_TRUE(clp->terminar()) << clp->saida().toStdString();
     // The next look at the identification tag fails within the library's timeouts.
-    ASSERT_TRUE(station->esperarLinha("estado: Parado", 20000)) << station->saida().toStdString();
+    ASSERT_TRUE(station->esperarLinha("estado: Ligação perdida: controlador de tags 127.0.0.1:" + porta, 20000))
+        << station->saida().toStdString();
+    // Tried again while it is away, without stopping the line.
+    QThread::msleep(1500);
+    EXPECT_FALSE(station->saida().contains("estado: Parado")) << station->saida().toStdString();
+    m_controlador = std::make_unique<Programa>(QStringLiteral(KORVA_CONTROLADOR_PATH),
+                                              QStringList{"--porta-tcp", porta, "--linha",
+                                                          "300 0001010101040000003R1012%18500g", "--linha", "600000"});
+    ASSERT_TRUE(m_controlador->esperarLinha("ESCUTANDO")) << m_controlador->saida().toStdString();
+    // The third box is taken from the controller that came back, and its label has its time.
+    ASSERT_TRUE(esperarLog("LIDO", 1, 30000)) << station->saida().toStdString();
+    QElapsedTimer espera;
+    espera.start();
+    while (registros().size() < 3 && espera.elapsed() < 20000) QThread::msleep(100);
+    QThread::msleep(2500);
     ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
     const QStringList r = registros();
-    ASSERT_EQ(r.size(), 2) << r.join('\n').toStdString();
+    ASSERT_EQ(r.size(), 3) << r.join('\n').toStdString() << station->saida().toStdString();
     EXPECT_TRUE(r[0].startsWith("Gerado Lote Entrada|1040000001|4"));
     EXPECT_TRUE(
         r[1].startsWith(erro("ERROR_9996: Tag referente ao identificador de leitura divergente ou não parametrizada|")))
         << r[1].toStdString();
+    EXPECT_TRUE(r[2].startsWith("Gerado Lote Entrada|1040000003|4")) << r[2].toStdString();
 }
 
 TEST_F(AsuanTest, SetUpFailuresAreRecordedOnTheSelectedLine) {
