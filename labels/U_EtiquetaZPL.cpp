@@ -123,7 +123,6 @@ QString textoCampo(const db::Field& campo) {
 }
 
 struct Modelo {
-    const char* coluna;
     const char* nome;  // in messages
 };
 
@@ -208,9 +207,9 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
                              QStringLiteral(") está vazio. Por favor verifique."));
 
     static const Modelo modelos[] = {
-        {"LAYOUT_ETIQUETA", "Código ZPL 203 dpi"},
-        {"LAYOUT_ETIQUETA_300dpi", "Código ZPL 300 dpi"},
-        {"LAYOUT_ETIQUETA_600dpi", "Código ZPL 600 dpi"},
+        {"Código ZPL 203 dpi"},
+        {"Código ZPL 300 dpi"},
+        {"Código ZPL 600 dpi"},
     };
     const int codigo = resolucao == u"1" ? 1 : resolucao == u"2" ? 2 : resolucao == u"3" ? 3 : 0;
     // No template for the resolution would print empty labels: nothing reaches the printer.
