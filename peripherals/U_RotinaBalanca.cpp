@@ -58,6 +58,13 @@ QString SomenteDigitos(const QString& texto) {
 
 TBalanca::TBalanca() = default;
 
+void TBalanca::NovaPesagem() {
+    FPeso = FPesoAnterior = FPesoAnteriorChecagem = 0;
+    FPesoEstavel = FPesoEstavelAnterior = false;
+    QuantidadeVezesPesoVerificado = 0;
+    QuantidadeChecagemPeso = 0;
+}
+
 void TBalanca::restaurar() {
     FPeso = FPesoAnterior;
     FPesoEstavel = FPesoEstavelAnterior;

@@ -60,6 +60,8 @@ public:
     const QString& StringSerial() const { return FStringSerial; }
     /// Forgets the characters not yet cut into frames.
     void LimparStringSerial() { FStringSerial.clear(); }
+    /// A new box on the scale: no weight of the one before stands for a frame that gives none.
+    void NovaPesagem();
 
     qint32 QuantidadeVezesPesoVerificado = 0;
     qint32 QuantidadeChecagemPeso = 0;

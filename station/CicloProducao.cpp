@@ -235,6 +235,8 @@ QString TThreadLeitura::ObterRetorno() {
             }
         }
         if (vERRO.isEmpty()) {
+            // A frame without a weight keeps the last one read: never the box before's.
+            if (objBalanca) objBalanca->NovaPesagem();
             pesagemAtiva = true;
             Sincronizar();
             if (parametroPeriferico.balancaComunicacao == u"I") {

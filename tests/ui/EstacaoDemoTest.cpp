@@ -424,6 +424,60 @@ TEST_F(EstacaoDemoTest, AnUnpluggedReaderIsToldAndTheLineTakesItAgainWhenItIsBac
     EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty()) << MessageRecorder::instance().texts().join('\n').toStdString();
 }
 
+// Bad bytes from the network scale: what is no frame weighs nothing, a box with only that is a
+// box without weight, and the line weighs the next box right.
+TEST_F(EstacaoBalancaRedeTest, BadBytesFromTheNetworkScaleWeighNothing) {
+    iniciar();
+    ASSERT_TRUE(esperar([&] { return rede.conectada(); }));
+    struct Caso {
+        const char* nome;
+        QByteArray lixo;
+    };
+    const Caso casos[] = {
+        {"NULs", QByteArray(64, '\0')},
+        {"bytes above 127", QByteArray(64, '\xe9')},
+        {"a frame without its end, 20 kB long", "\x02S0" + QByteArray(20000, '7')},
+        {"a frame with letters for digits", "\x02S0ABCDE\r"},
+    };
+    int pre = 70;
+    int esperados = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        // Only the bad bytes while this box is weighed.
+        std::atomic<bool> fim{false};
+        std::thread escala([&] {
+            while (!fim) {
+                rede.enviar(c.lixo);
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+        });
+        ler(++pre);
+        const bool falhou = esperarRegistros(++esperados);
+        fim = true;
+        escala.join();
+        ASSERT_TRUE(falhou);
+        EXPECT_EQ(registros().back(), QStringLiteral("ERROR_0002: Não leitura de peso na balança|%1").arg(1010000000 + pre));
+        ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+        // A good box after it is weighed with its own weight.
+        fim = false;
+        std::thread boa([&] {
+            while (!fim) {
+                rede.enviar(BalancaContinua::quadro(18500));
+                std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            }
+        });
+        ler(++pre);
+        const bool registrada = esperarRegistros(++esperados);
+        fim = true;
+        boa.join();
+        ASSERT_TRUE(registrada);
+        EXPECT_EQ(registros().back(), QStringLiteral("Gerado Lote Entrada|%1").arg(1010000000 + pre));
+        ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
+    }
+    EXPECT_EQ(plant().column("select distinct peso::text from korva_pcp.lote_entrada"), QStringList{"17.5300"});
+    EXPECT_EQ(janela->componentes().btnInicio->text(), QStringLiteral("Parar"));
+}
+
 TEST_F(EstacaoBalancaRedeTest, ADroppedNetworkScaleIsConnectedAgainAndWeighsTheNextBox) {
     qputenv("KORVA_RECONEXAO_MS", "300");
     iniciar();
