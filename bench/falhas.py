@@ -210,14 +210,22 @@ imp.desligar()
 # The Aplipack server restarts: from it listening again to the next box registered (the station
 # notices the drop at once and tries again every KORVA_RECONEXAO_MS, 5 s by default).
 porta_a = srv.getsockname()[1]
+
+
+def escutar(porta):
+    """The Aplipack server listening again on its port."""
+    s = socket.socket()
+    s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    s.bind(("127.0.0.1", porta))
+    s.listen(1)
+    return s
+
+
 cli.close()
 srv.close()
 estacao = host(2, "aplipack-reinicio")
 for _ in range(rodadas):
-    srv = socket.socket()
-    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind(("127.0.0.1", porta_a))
-    srv.listen(1)
+    srv = escutar(porta_a)
     cli, _ = srv.accept()
     caixa += 1
     desde = ultimo()
@@ -226,10 +234,7 @@ for _ in range(rodadas):
     cli.close()
     srv.close()
     time.sleep(1)
-    srv = socket.socket()
-    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind(("127.0.0.1", porta_a))
-    srv.listen(1)
+    srv = escutar(porta_a)
     t0 = time.monotonic()
     cli, _ = srv.accept()
     cli.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)

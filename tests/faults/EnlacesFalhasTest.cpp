@@ -4,6 +4,9 @@
 // buffer grows without end, and the next good box is registered.
 #include <gtest/gtest.h>
 
+#include <span>
+#include <utility>
+
 #include "Falhas.h"
 
 namespace {
@@ -36,6 +39,27 @@ protected:
         } else {
             ASSERT_TRUE(esperarCalma(desde, int(c.registros.size()))) << m_host->saida().toStdString();
             EXPECT_EQ(registrosApos(desde), c.registros) << m_host->saida().toStdString();
+        }
+    }
+
+    /// Each case on a TCP link: its pieces 700 ms apart, its records, then a good box that must
+    /// register. `boa(n)` is the n-th good message and its pre-label.
+    template <typename Enviar, typename Boa>
+    void rodar(std::span<const Caso> casos, Enviar enviar, Boa boa) {
+        int n = 100;
+        for (const Caso& c : casos) {
+            SCOPED_TRACE(c.nome);
+            const qint64 desde = ultimoRegistro();
+            for (qsizetype i = 0; i < c.partes.size(); ++i) {
+                if (i > 0) QThread::msleep(700);
+                ASSERT_TRUE(enviar(c.partes[i]));
+            }
+            conferir(c, desde);
+            const qint64 antes = ultimoRegistro();
+            const auto [mensagem, pre] = boa(++n);
+            ASSERT_TRUE(enviar(mensagem));
+            EXPECT_TRUE(esperarRegistrada(antes, pre)) << m_host->saida().toStdString();
+            EXPECT_TRUE(esperarCalma(antes, 1));
         }
     }
 
@@ -73,20 +97,8 @@ TEST_F(EnlacesFalhasTest, Torfresma) {
         {"a NUL after the frame", {torfresma(7) + QByteArray(2, '\0')}, {e0002 + "|" + pre(7)}},
         {"NULs in the product", {QByteArray(9, '\0') + torfresma(8).mid(9)}, {e0001 + "|"}},
     };
-    int boa = 100;
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        const qint64 desde = ultimoRegistro();
-        for (qsizetype i = 0; i < c.partes.size(); ++i) {
-            if (i > 0) QThread::msleep(700);
-            ASSERT_TRUE(peer.enviar(c.partes[i]));
-        }
-        conferir(c, desde);
-        const qint64 antes = ultimoRegistro();
-        ASSERT_TRUE(peer.enviar(torfresma(++boa)));
-        EXPECT_TRUE(esperarRegistrada(antes, pre(boa))) << station->saida().toStdString();
-        EXPECT_TRUE(esperarCalma(antes, 1));
-    }
+    rodar(casos, [&](const QByteArray& b) { return peer.enviar(b); },
+          [&](int n) { return std::pair{torfresma(n), pre(n)}; });
     // Every record was answered, in order, on the same connection.
     const QString respostas = peer.respostas(500);
     EXPECT_EQ(respostas.count("200: "), plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt());
@@ -123,20 +135,8 @@ TEST_F(EnlacesFalhasTest, Aplipack) {
         {"bytes above 127", {msg(3, "1\xe9.50")}, {e0002 + "|"}},
         {"NULs in the product", {msg(4).left(10) + QByteArray(9, '\0') + msg(4).mid(19)}, {e0001 + "|"}},
     };
-    int boa = 100;
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.nome);
-        const qint64 desde = ultimoRegistro();
-        for (qsizetype i = 0; i < c.partes.size(); ++i) {
-            if (i > 0) QThread::msleep(700);
-            ASSERT_TRUE(aplipack.enviar(c.partes[i]));
-        }
-        conferir(c, desde);
-        const qint64 antes = ultimoRegistro();
-        ASSERT_TRUE(aplipack.enviar(msg(++boa)));
-        EXPECT_TRUE(esperarRegistrada(antes, pre(boa))) << station->saida().toStdString();
-        EXPECT_TRUE(esperarCalma(antes, 1));
-    }
+    rodar(casos, [&](const QByteArray& b) { return aplipack.enviar(b); },
+          [&](int n) { return std::pair{msg(n), pre(n)}; });
     terminar();
 }
 
