@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include "ConsultasEstacao.h"
+#include "QuadroCaixa.h"
 #include "ThreadLeitura.h"
 #include "peripherals/BibliotecaTags.h"
 #include "platform/Exception.h"
@@ -225,7 +226,7 @@ QString TThreadLeitura::ObterRetornoAsuan() {
         esperarParada(kPausaTagsMs);
         return QString();
     }
-    QString quadro;
+    QString retorno;
     for (int i = 0; i <= QtdeTagLeitura; ++i) {
         QString valor;
         if (!lerItemTag(i, valor, falha)) {
@@ -233,15 +234,12 @@ QString TThreadLeitura::ObterRetornoAsuan() {
             vERRO = MensagensErro(9997);
             throw KorvaException(vERRO + QStringLiteral(" - ") + falha);
         }
-        if (valor.isEmpty()) continue;
-        bool numero = false;
-        const int codigo = valor.toInt(&numero);
-        if (!numero || codigo < 0 || codigo > 0xFFFF) {
+        QString caractere;
+        if (!quadro::caractereAsuan(valor, caractere)) {
             vERRO = MensagensErro(9997);
             throw KorvaException(vERRO + QStringLiteral(" - valor \"%1\" na tag %2").arg(valor).arg(i));
         }
-        // A register holding 0 carries no character: the frame is shorter than the 32 tags.
-        if (codigo != 0) quadro += QChar(codigo);
+        retorno += caractere;
     }
-    return quadro;
+    return retorno;
 }
