@@ -92,7 +92,10 @@ compile() {
     mkdir -p "$(dirname "$obj")"
     while (($(jobs -rp | wc -l) >= ${FUZZ_JOBS:-2})); do wait -n || true; done
     echo "compiling $source"
-    clang++ "${cflags[@]}" "${instrument[@]}" -MMD -MF "$obj.d" -c "$source" -o "$obj.tmp" && mv "$obj.tmp" "$obj" &
+    # Another run may build the same object at once: each writes its own files, then renames.
+    local tmp=$obj.$$
+    { clang++ "${cflags[@]}" "${instrument[@]}" -MMD -MF "$tmp.d" -c "$source" -o "$tmp.o" &&
+        mv "$tmp.d" "$obj.d" && mv "$tmp.o" "$obj"; } &
     pids+=($!)
 }
 finish() {
@@ -117,7 +120,7 @@ for target in "${targets[@]}"; do
         m=$out/obj/moc/moc_$(basename "${h%.h}").cpp
         if [[ ! -f $m || $h -nt $m ]]; then
             mkdir -p "$out/obj/moc"
-            /usr/lib/qt6/libexec/moc "$h" -o "$m"
+            /usr/lib/qt6/libexec/moc "$h" -o "$m.$$" && mv "$m.$$" "$m"
         fi
         compile "$m" "${m%.cpp}.o"
     done
@@ -135,8 +138,8 @@ for target in "${targets[@]}"; do
         echo "linking $bin"
         # shellcheck disable=SC2046
         clang++ "${linkflags[@]}" "${objs[@]}" $( ((${#qt[@]})) && pkg-config --libs "${qt[@]}") "${libs[@]}" \
-            -o "$bin.tmp"
-        mv "$bin.tmp" "$bin"
+            -o "$bin.$$"
+        mv "$bin.$$" "$bin"
     fi
 done
 [[ ${FUZZ_BUILD_ONLY:-0} == 1 ]] && exit 0
