@@ -1,5 +1,7 @@
 #include "QuadroCaixa.h"
 
+#include <cmath>
+
 #include "platform/Formats.h"
 
 namespace quadro {
@@ -24,8 +26,10 @@ Aplipack comporAplipack(const QString& mensagem) {
     const qsizetype ponto = campoPeso.indexOf(u'.');
     if (ponto >= 0) campoPeso[ponto] = u',';
     double peso = 0;
-    // A weight field that is no number counts as missing.
-    const QString gramas = TextoParaDouble(campoPeso, peso) ? DoubleParaTexto(peso * 1000) : QString();
+    // A weight field that is no number counts as missing, and so does one whose grams overflow
+    // ("9e305"): they would be written "inf".
+    const bool numero = TextoParaDouble(campoPeso, peso) && std::isfinite(peso * 1000);
+    const QString gramas = numero ? DoubleParaTexto(peso * 1000) : QString();
     if (caixa.isEmpty() || caixa == u"000000") return {mensagem, 1};
     if (gramas.isEmpty() || campoPeso == u"00000" || campoPeso == u"000000") return {mensagem, 2};
     const QString produto = numeroSimples(posicoes(mensagem, 11, 16));
