@@ -104,6 +104,11 @@ TMontagemLayout::TMontagemLayout(const db::Query& dados) : m_colunas(dados.field
     for (const QString& nome : std::as_const(m_colunas)) m_tipos.push_back(dados.fieldByName(nome).dataType());
 }
 
+TMontagemLayout::TMontagemLayout(QStringList colunas, std::vector<QMetaType::Type> tipos)
+    : m_colunas(std::move(colunas)), m_tipos(std::move(tipos)) {
+    m_tipos.resize(size_t(m_colunas.size()), QMetaType::UnknownType);
+}
+
 QString TMontagemLayout::valor(const QVariant& v) {
     // An empty text is NULL, as on the plant's original server.
     const QString texto = v.isNull() ? QString() : v.toString();

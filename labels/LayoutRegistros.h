@@ -49,6 +49,8 @@ class TMontagemLayout {
 public:
     /// `dados`: the label statement, opened; its columns and their types decide the expressions.
     explicit TMontagemLayout(const db::Query& dados);
+    /// The same from the statement's column names and their types (as db::Field::dataType gives).
+    TMontagemLayout(QStringList colunas, std::vector<QMetaType::Type> tipos);
 
     /// Appends the field's column expression, or none for a column of a type a label cannot show.
     /// Throws KorvaException when a variable field names no column of the statement.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "database/U_BancoDados.h"
+
 namespace {
 
 /// The indicator of a ^FH between `desde` and `ate` (the field's commands before its data): the
@@ -127,4 +129,16 @@ QString ModeloZPL::texto() const {
         for (const Trecho& t : s.trechos) saida += t.valor || !temFH ? escapar(t.texto, indicador) : t.texto;
     }
     return saida;
+}
+
+QString PreencherModeloZPL(const QString& modelo, const QList<std::pair<QString, QString>>& colunas) {
+    ModeloZPL texto(modelo);
+    for (const auto& [coluna, valor] : colunas) {
+        const QString nome = coluna.toUpper();
+        const QString marcador = QStringLiteral("<<") + nome + QStringLiteral(">>");
+        if (texto.contem(marcador)) texto.preencher(marcador, valor);
+        const QString marcadorUnicode = QStringLiteral("<<UNICODE ") + nome + QStringLiteral(">>");
+        if (texto.contem(marcadorUnicode)) texto.preencher(marcadorUnicode, HexParaTexto(valor.toLatin1()));
+    }
+    return texto.texto();
 }

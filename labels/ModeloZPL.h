@@ -1,6 +1,9 @@
 #pragma once
 
+#include <utility>
 #include <vector>
+
+#include <QList>
 
 #include <QString>
 
@@ -33,3 +36,8 @@ private:
 
     std::vector<Segmento> m_segmentos;
 };
+
+/// One label of a template and one result row: each column's value replaces <<NAME>>, and its
+/// hexadecimal UTF-16 text decoded replaces <<UNICODE NAME>>, NAME being the column's name in
+/// upper case (the server gives unquoted names in lower case; the templates write upper case).
+QString PreencherModeloZPL(const QString& modelo, const QList<std::pair<QString, QString>>& colunas);

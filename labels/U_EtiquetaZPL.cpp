@@ -247,19 +247,11 @@ bool TParametrosEtiquetaList::ImprimirLayoutZPL(const QString& porta, const QStr
                              QStringLiteral(") não retornou nenhuma linha: nada foi impresso. Por favor verifique."));
     const QStringList colunas = dados.fieldNames();
     while (!dados.eof()) {
-        ModeloZPL texto(modelo);
-        for (const QString& coluna : colunas) {
-            // The server gives unquoted names in lower case; the templates write them in upper case.
-            const QString nome = coluna.toUpper();
-            const db::Field campo = dados.fieldByName(coluna);
-            const QString marcador = QStringLiteral("<<") + nome + QStringLiteral(">>");
-            if (texto.contem(marcador)) texto.preencher(marcador, textoCampo(campo));
-            const QString marcadorUnicode = QStringLiteral("<<UNICODE ") + nome + QStringLiteral(">>");
-            if (texto.contem(marcadorUnicode))
-                texto.preencher(marcadorUnicode, HexParaTexto(textoCampo(campo).toLatin1()));
-        }
-        EnviarTextoImpressora(texto.texto(), porta, parar);
-        if (aoImprimir) aoImprimir(texto.texto().toUtf8() + "\r\n");
+        QList<std::pair<QString, QString>> linha;
+        for (const QString& coluna : colunas) linha.append({coluna, textoCampo(dados.fieldByName(coluna))});
+        const QString texto = PreencherModeloZPL(modelo, linha);
+        EnviarTextoImpressora(texto, porta, parar);
+        if (aoImprimir) aoImprimir(texto.toUtf8() + "\r\n");
         SetarDataUtilizacaoLayout(kBanco, idLayout);
         dados.next();
     }

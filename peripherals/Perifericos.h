@@ -86,6 +86,8 @@ public:
 
     /// Feeds received characters; emits a packet for each complete one.
     void receber(const QString& texto);
+    /// Characters held for a packet not yet complete; never more than MaxBufferSize.
+    qsizetype Retidos() const { return m_buffer.size(); }
 
 signals:
     void Packet(const QString& pacote);

@@ -2,6 +2,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "QuadroCaixa.h"
 #include "ThreadLeitura.h"
 #include "database/U_BancoDados.h"
 #include "platform/Formats.h"
@@ -10,22 +11,10 @@
 
 namespace {
 
-// The longest frame a line can send: 25 fixed positions, the weight in grams and "g".
-constexpr qsizetype kTamanhoMaximoQuadro = 40;
 // The texts of a production record fit their columns (string_plc, mensagem_erro).
 constexpr qsizetype kTamanhoTextoRegistro = 4000;
 
-// 1-based slice of a text, as the frame's positions are written.
-QString posicoes(const QString& texto, int inicio, int fim) {
-    return texto.mid(inicio - 1, fim - inicio + 1);
-}
-
-// A text of digits read as a number and written back as plain text; empty when it is no number.
-QString numeroSimples(const QString& texto) {
-    double v = 0;
-    if (!TextoParaDouble(texto, v)) return QString();
-    return DoubleParaTexto(v);
-}
+using quadro::posicoes;
 
 }  // namespace
 
@@ -69,7 +58,7 @@ QString TThreadLeitura::MensagensErro(int codigo) {
 }
 
 QString TThreadLeitura::CompletarZeros(const QString& texto, int tamanho) {
-    return texto.size() >= tamanho ? texto : QString(tamanho - texto.size(), u'0') + texto;
+    return quadro::completarZeros(texto, tamanho);
 }
 
 void TThreadLeitura::aguardarNovidade(int milissegundos) {
@@ -152,44 +141,25 @@ QString TThreadLeitura::ObterRetorno() {
         m_estado->vControleValor.gravar(mensagem);
         RetornoServer();
 
-        const QString caixa = posicoes(mensagem, 3, 9);
-        QString campoPeso = posicoes(mensagem, 21, 25);
-        const qsizetype ponto = campoPeso.indexOf(u'.');
-        if (ponto >= 0) campoPeso[ponto] = u',';
-        double peso = 0;
-        // A weight field that is no number counts as missing; so does one cut short (a message
-        // that arrived in two pieces), which would weigh the box wrong.
-        const bool completo = campoPeso.size() == 5;
-        const QString gramas =
-            completo && TextoParaDouble(campoPeso, peso) ? DoubleParaTexto(peso * 1000) : QString();
-        if (caixa.isEmpty() || caixa == u"000000") {
-            vERRO = MensagensErro(1);
-            return mensagem;
-        }
-        if (gramas.isEmpty() || campoPeso == u"00000" || campoPeso == u"000000") {
-            vERRO = MensagensErro(2);
-            return mensagem;
-        }
-        QString produto = numeroSimples(posicoes(mensagem, 11, 16));
-        return CompletarZeros(produto, 9) + CompletarZeros(caixa, 10) + QStringLiteral("R") + QStringLiteral("1") +
-               posicoes(mensagem, 17, 19) + QStringLiteral("%") + gramas + QStringLiteral("g");
+        const quadro::Aplipack composto = quadro::comporAplipack(mensagem);
+        if (composto.erro != 0) vERRO = MensagensErro(composto.erro);
+        return composto.quadro;
     }
 
     if (vEsteira == u"Torfresma") {
-        QString quadro;
+        QString recebido;
         for (;;) {
             if (deveParar()) return QString();
             // Compared and kept trimmed, so that a peer ending its frames with a line break is not
             // taken again and again.
-            quadro = m_estado->vRetornossServerAutomatizacao.ler().trimmed();
-            if (!quadro.isEmpty() && quadro != m_estado->vControleValor.ler()) break;
+            recebido = m_estado->vRetornossServerAutomatizacao.ler().trimmed();
+            if (!recebido.isEmpty() && recebido != m_estado->vControleValor.ler()) break;
             aguardarNovidade(500);
         }
-        m_estado->vControleValor.gravar(quadro);
+        m_estado->vControleValor.gravar(recebido);
         RetornoServer();
-        // No valid frame is that long: it is recorded as a failed box and the line goes on.
-        if (quadro.size() > kTamanhoMaximoQuadro) vERRO = MensagensErro(19);
-        return quadro;
+        if (const int erro = quadro::erroTorfresma(recebido); erro != 0) vERRO = MensagensErro(erro);
+        return recebido;
     }
 
     // The serial-reader line: the reader's code, then the scale within the weighing window.
@@ -384,15 +354,16 @@ void TThreadLeitura::RegistrarFalha() {
 void TThreadLeitura::VerificarCaixa() {
     // A frame that failed while it was obtained is recorded as it stands.
     if (!vERRO.isEmpty()) return;
+    const quadro::Campos campos = quadro::separarCampos(FRetorno, vEsteira == u"Asuan");
     // 1. Product.
-    FCodigoProduto = numeroSimples(posicoes(FRetorno, 1, 9));
-    if (FCodigoProduto.isEmpty() || FCodigoProduto == u"0") {
+    FCodigoProduto = campos.codigoProduto;
+    if (!campos.produtoValido) {
         vERRO = MensagensErro(1);
         return;
     }
     // 2. Pre-label number.
-    FNumeroCaixa = posicoes(FRetorno, 10, 19);
-    if (FNumeroCaixa.isEmpty() || FNumeroCaixa == u"0000000000") {
+    FNumeroCaixa = campos.numeroCaixa;
+    if (!campos.caixaValida) {
         vERRO = MensagensErro(1);
         return;
     }
@@ -439,24 +410,17 @@ void TThreadLeitura::VerificarCaixa() {
     }
     if (!vERRO.isEmpty()) return;
     // 7. Weight.
-    FTemperatura = posicoes(FRetorno, 20, 20);
-    FTipoLinha = posicoes(FRetorno, 21, 21);
-    FPeso = FRetorno.mid(25);
-    FPeso.remove(FPeso.indexOf(u'g'), FPeso.contains(u'g') ? 1 : 0);
-    double gramas = 0;
-    if (!TextoParaDouble(FPeso, gramas)) {
-        Peso_Gravar = 0;
-        vERRO = MensagensErro(2);
-        return;
-    }
-    Peso_Gravar = gramas / 1000;
-    if (Peso_Gravar <= 0) {
+    FTemperatura = campos.temperatura;
+    FTipoLinha = campos.tipoLinha;
+    FPeso = campos.peso;
+    Peso_Gravar = campos.pesoKg;
+    if (!campos.pesoValido) {
         vERRO = MensagensErro(2);
         return;
     }
     // 8. Pieces.
-    FPecas = posicoes(FRetorno, 23, 24);
-    if (vEsteira == u"Asuan" && (FPecas.isEmpty() || FPecas == u"00")) {
+    FPecas = campos.pecas;
+    if (campos.erro == 10) {
         vERRO = MensagensErro(10);
         return;
     }

@@ -4,6 +4,7 @@
 #include <QDebug>
 
 #include "ConsultasEstacao.h"
+#include "QuadroCaixa.h"
 #include "ThreadLeitura.h"
 #include "peripherals/BibliotecaTags.h"
 #include "platform/Exception.h"
@@ -238,7 +239,7 @@ QString TThreadLeitura::ObterRetornoAsuan() {
         esperarParada(kPausaTagsMs);
         return QString();
     }
-    QString quadro;
+    QString retorno;
     for (int i = 0; i <= QtdeTagLeitura; ++i) {
         QString valor;
         if (!lerItemTag(i, valor, falha)) {
@@ -247,15 +248,12 @@ QString TThreadLeitura::ObterRetornoAsuan() {
             m_ligacaoPerdida = tr("controlador de tags %1").arg(TagServer);
             throw KorvaException(vERRO + QStringLiteral(" - ") + falha);
         }
-        if (valor.isEmpty()) continue;
-        bool numero = false;
-        const int codigo = valor.toInt(&numero);
-        if (!numero || codigo < 0 || codigo > 0xFFFF) {
+        QString caractere;
+        if (!quadro::caractereAsuan(valor, caractere)) {
             vERRO = MensagensErro(9997);
             throw KorvaException(vERRO + QStringLiteral(" - valor \"%1\" na tag %2").arg(valor).arg(i));
         }
-        // A register holding 0 carries no character: the frame is shorter than the 32 tags.
-        if (codigo != 0) quadro += QChar(codigo);
+        retorno += caractere;
     }
-    return quadro;
+    return retorno;
 }
