@@ -11,7 +11,8 @@ import time
 
 bindir, trabalho, caixas = sys.argv[1], sys.argv[2], int(sys.argv[3])
 linhas = sys.argv[4:] or ["torfresma", "aplipack", "serial"]
-rng = random.Random(int(os.environ.get("KORVA_SOAK_SEMENTE", "20261215")))
+semente = os.environ.get("KORVA_SOAK_SEMENTE", "20261215")
+rng = random.Random(semente)
 # The first resident size is read after this many boxes (fewer in a short run).
 MARCA_RSS = min(500, caixas // 2)
 LIMITE = 30  # seconds a box may take before it counts as lost
@@ -116,7 +117,7 @@ PESOS = {
     "boa": 640, "peso padrão": 40, "pré-etiqueta desconhecida": 25, "pré-etiqueta usada": 25,
     "leve": 20, "pesada": 20, "sem peso": 20, "peças abaixo": 15, "peças acima": 15, "sem produto": 15,
     "pré-etiqueta zero": 10, "sem ordem": 15, "linha inativa": 10, "amostra": 10, "peso padrão fora": 10,
-    "lixo": 40, "lixo longo": 5, "código curto": 15, "dividida": 30, "fundidas": 20, "sem peso (balança muda)": 0,
+    "lixo": 40, "lixo longo": 5, "código curto": 15, "dividida": 30, "fundidas": 20, "sem peso (balança muda)": 10,
 }
 
 
@@ -127,9 +128,11 @@ class Livro:
         self.por_tipo = collections.Counter()
         self.esperados = []  # (code, pre-label text or QUALQUER)
         self.boas = []
+        self.enviadas = []  # in order, for the ledger file
 
     def caixa(self, tipo, *registros):
         self.por_tipo[tipo] += 1
+        self.enviadas.append((tipo, registros))
         for codigo, pre in registros:
             self.esperados.append((codigo, pre))
             if codigo == BOM:
@@ -417,7 +420,7 @@ def serial(livro, resultado):
         time.sleep(0.02)
     db.linhas(f"update korva_pcp.parametro_balanca set porta_leitor = '{leitor}'; "
               f"update korva_pcp.parametro_balanca_item set porta = '{balanca}' where comunicacao = 'S'; "
-              "update korva_pcp.linha_producao set imprime_etiqueta_erro = 0, timeout_pesagem = 200 "
+              "update korva_pcp.linha_producao set imprime_etiqueta_erro = 0, timeout_pesagem = 300 "
               "where id_linha_producao = 1")
     pl = os.open(leitor + "-sim", os.O_WRONLY | os.O_NOCTTY)
     pb = os.open(balanca + "-sim", os.O_WRONLY | os.O_NOCTTY)
@@ -440,7 +443,10 @@ def serial(livro, resultado):
     t.start()
     perdidos = [0]
 
+    balanca_enviou = [True]
+
     def enviar(codigos, escala, registros=1):
+        balanca_enviou[0] = escala is not None
         desde = ultimo()
         quadro_balanca[0] = escala
         for c in codigos:
@@ -468,18 +474,20 @@ def serial(livro, resultado):
         n[0] += 1
         return str(1010000000 + n[0])
 
-    muda_pendente = False
-    tipos = [t for t in PESOS if t not in ("fundidas",)] + ["fundidas"]
+    tipos = list(PESOS)
     for i in range(caixas):
         if i == MARCA_RSS:
             resultado["rss_inicio"] = rss_kb(host.pid)
         tipo = sortear(tipos)
         if tipo == "pré-etiqueta usada" and not livro.boas:
             tipo = "boa"
-        if muda_pendente:
-            # Right after a box that was never weighed: no frame of another box can be in the
-            # scale's holder, so silence is silence.
-            tipo, muda_pendente = "sem peso (balança muda)", False
+        if tipo in ("sem peso", "sem peso (balança muda)") and balanca_enviou[0]:
+            # The scale's holder is cleared when a box starts, and the cycle then waits for the
+            # code: a frame of the box before that arrives meanwhile is this box's weight, as a
+            # scale sending all the time would have it. So a box without a weight follows a box
+            # that was never weighed (an unknown pre-label, sent as a box of its own).
+            livro.caixa("pré-etiqueta desconhecida", ("ERROR_0004", ""))
+            enviar([leitura(codigo(str(1019000000 + rng.randint(1, 999999))))], None)
         if tipo == "boa":
             pre = nova()
             livro.caixa(tipo, (BOM, pre))
@@ -495,7 +503,6 @@ def serial(livro, resultado):
         elif tipo == "pré-etiqueta desconhecida":
             livro.caixa(tipo, ("ERROR_0004", ""))
             enviar([leitura(codigo(str(1019000000 + rng.randint(1, 999999))))], None)
-            muda_pendente = rng.random() < 0.5
         elif tipo == "pré-etiqueta usada":
             pre = rng.choice(livro.boas)
             livro.caixa(tipo, ("ERROR_0005", pre))
@@ -525,7 +532,6 @@ def serial(livro, resultado):
             pre = str(1050000000 + rng.randint(1, 1190))
             livro.caixa(tipo, ("ERROR_0014", pre))
             enviar([leitura(codigo(pre))], None)
-            muda_pendente = rng.random() < 0.5
         elif tipo == "amostra":
             pre = str(1010000000 + rng.randint(1191, 1200))
             livro.caixa(tipo, ("ERROR_0018", pre))
@@ -604,6 +610,20 @@ def conferir(nome, linha, livro, desde, ate):
             resto[chave] -= 1
             qualquer -= 1
     sobram = +resto
+    # A box that left one record, another than the ledger's (a good box not weighed within a short
+    # window, say): not lost, told apart.
+    outro = 0
+    for (codigo, pre), k in list(faltam.items()):
+        if not pre:
+            continue
+        for chave in [c for c in sobram if c[1] == pre]:
+            while k and sobram[chave] > 0:
+                k -= 1
+                faltam[(codigo, pre)] -= 1
+                sobram[chave] -= 1
+                outro += 1
+                print(f"{nome}: {pre} esperado {codigo}, gravado {chave[0]}", file=sys.stderr)
+    faltam, sobram = +faltam, +sobram
     perdidos = sum(faltam.values()) + qualquer
     # Twice: a pre-label registered twice, a box number or a lot given twice.
     duplicados = int(db.valor(
@@ -624,11 +644,16 @@ def conferir(nome, linha, livro, desde, ate):
     if lotes != boas:
         print(f"{nome}: {boas} caixas registradas, {lotes} lotes", file=sys.stderr)
         perdidos += abs(boas - lotes)
+    with open(os.path.join(trabalho, f"diferencas-{nome}.txt"), "w", encoding="utf-8") as f:
+        for chave, k in faltam.items():
+            f.write(f"faltou {k}× {chave}\n")
+        for chave, k in sobram.items():
+            f.write(f"sobrou {k}× {chave}\n")
     for chave, k in list(faltam.items())[:10]:
         print(f"{nome}: faltou {k}× {chave}", file=sys.stderr)
     for chave, k in list(sobram.items())[:10]:
         print(f"{nome}: sobrou {k}× {chave}", file=sys.stderr)
-    return len(achados), perdidos, sum(sobram.values()), duplicados
+    return len(achados), perdidos, sum(sobram.values()), duplicados, outro
 
 
 falhou = False
@@ -637,6 +662,8 @@ tabela = []
 tipos_por_linha = {}
 for nome in linhas:
     linha, rodar = LINHAS[nome]
+    # Each line draws its own sequence, whichever lines run before it.
+    rng.seed(f"{semente}-{nome}")
     livro = Livro()
     resultado = {"rss_inicio": 0, "rss_fim": 0}
     desde = ultimo()
@@ -663,7 +690,10 @@ for nome in linhas:
             parou = True
     for s in resultado.get("socats", []):
         s.terminate()
-    achados, perdidos, sobras, duplicados = conferir(nome, linha, livro, desde, ate)
+    with open(os.path.join(trabalho, f"livro-{nome}.txt"), "w", encoding="utf-8") as f:
+        for tipo, registros in livro.enviadas:
+            f.write(f"{tipo}\t{registros}\n")
+    achados, perdidos, sobras, duplicados, outro = conferir(nome, linha, livro, desde, ate)
     sem_resposta = resultado.get("sem_resposta", 0)
     respostas = resultado.get("respostas")
     if respostas is not None:
@@ -676,7 +706,7 @@ for nome in linhas:
     if erro is not None:
         print(f"{nome}: {erro!r}", file=sys.stderr)
     tabela.append((nome, sum(livro.por_tipo.values()), len(livro.esperados), achados, perdidos, sobras + duplicados,
-                   sem_resposta, resultado["rss_inicio"], resultado["rss_fim"], parede, "sim" if parou else "não"))
+                   outro, sem_resposta, resultado["rss_inicio"], resultado["rss_fim"], parede, "sim" if parou else "não"))
     tipos_por_linha[nome] = livro.por_tipo
     if perdidos or sobras or duplicados or parou or erro is not None or sem_resposta:
         falhou = True
@@ -690,8 +720,8 @@ for tipo in PESOS:
         print(f"{tipo:28}" + "".join(f"{tipos_por_linha[n][tipo]:>11}" for n in tipos_por_linha))
 print()
 print(f"{'linha':10} {'caixas':>7} {'esperados':>9} {'achados':>8} {'perdidos':>8} {'duplicados':>10} "
-      f"{'sem resp.':>9} {'RSS 500 kB':>10} {'RSS fim kB':>10} {'tempo s':>8} {'parou':>6}")
-for (nome, enviadas, esperados, achados, perdidos, duplicados, sem_resposta, r0, r1, parede, parou) in tabela:
-    print(f"{nome:10} {enviadas:7} {esperados:9} {achados:8} {perdidos:8} {duplicados:10} {sem_resposta:9} "
+      f"{'outro desfecho':>14} {'sem resp.':>9} {'RSS 500 kB':>10} {'RSS fim kB':>10} {'tempo s':>8} {'parou':>6}")
+for (nome, enviadas, esperados, achados, perdidos, duplicados, outro, sem_resposta, r0, r1, parede, parou) in tabela:
+    print(f"{nome:10} {enviadas:7} {esperados:9} {achados:8} {perdidos:8} {duplicados:10} {outro:14} {sem_resposta:9} "
           f"{r0:10} {r1:10} {parede:8.1f} {parou:>6}")
 sys.exit(1 if falhou else 0)

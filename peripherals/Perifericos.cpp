@@ -80,7 +80,10 @@ bool TComPort::Open() {
     connect(m_porta.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError erro) {
         // A device that is gone keeps failing: closed here, reopened by the line's renewal. An
         // unplugged device hangs its terminal up, and reads then end without data (a read error).
-        if (erro != QSerialPort::ResourceError && !(erro == QSerialPort::ReadError && desligada())) return;
+        // A resource error is also what a read finding nothing gives (EAGAIN), as when the input
+        // was cleared between the port becoming readable and the read: the device is still there.
+        if (erro != QSerialPort::ResourceError && erro != QSerialPort::ReadError) return;
+        if (!desligada()) return;
         const QString motivo = erro == QSerialPort::ReadError
                                    ? QCoreApplication::translate("Perifericos", "dispositivo desligado")
                                    : m_porta->errorString();
