@@ -576,10 +576,15 @@ def ligar_impressora():
     porta = porta_livre()
     pasta = os.path.join(trabalho, "etiquetas")
     os.makedirs(pasta, exist_ok=True)
+    # Its output goes to a file: a pipe nobody reads would stop it once full.
+    log = os.path.join(trabalho, "impressora.log")
     proc = subprocess.Popen([os.path.join(bindir, "impressora-virtual"), "--pasta", pasta, "--porta-tcp", str(porta),
-                             "--sem-imagens"], stdout=subprocess.PIPE, text=True)
-    while "ESCUTANDO" not in proc.stdout.readline():
-        pass
+                             "--sem-imagens"], stdout=open(log, "w"), stderr=subprocess.STDOUT)
+    fim = time.monotonic() + 30
+    while "ESCUTANDO" not in open(log).read():
+        if time.monotonic() > fim or proc.poll() is not None:
+            raise RuntimeError("a impressora virtual não iniciou")
+        time.sleep(0.05)
     db.linhas(f"update korva_pcp.parametro_balanca set porta_impressora_1 = '127.0.0.1:{porta}'")
     return proc
 

@@ -1,5 +1,8 @@
 // The station's peripherals with real components: serial ports on pseudo-terminals, loopback
 // sockets, the workstation's parameter rows in a real plant database.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 #include <atomic>
 #include <thread>
 
@@ -601,18 +604,26 @@ TEST_F(PerifericosTest, ClearingTheInputWhileTheDeviceSendsLosesNoDevice) {
     std::thread balanca([&] {
         while (!fim) {
             pty.escrever("\x02S018500\r");
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // The input is cleared from another descriptor of the same terminal, at any moment: between
+    // the port seeing characters and reading them, now and then.
+    const int limpa = ::open(QFile::encodeName(pty.caminho()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(limpa, 0);
+    std::thread limpeza([&] {
+        while (!fim) {
+            ::tcflush(limpa, TCIFLUSH);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
         }
     });
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 3000 && perdida.isEmpty()) {
-        // As the reading thread asks it: queued to the port's thread.
-        QMetaObject::invokeMethod(&porta, [&porta] { porta.ClearBuffer(true, true); }, Qt::QueuedConnection);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
+    while (t.elapsed() < 3000 && perdida.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     fim = true;
     balanca.join();
+    limpeza.join();
+    ::close(limpa);
     EXPECT_EQ(perdida, QString());
     ASSERT_TRUE(porta.Connected());
     recebido.clear();
