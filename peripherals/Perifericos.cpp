@@ -80,7 +80,18 @@ bool TComPort::Open() {
     connect(m_porta.get(), &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError erro) {
         // A device that is gone keeps failing: closed here, reopened by the line's renewal. An
         // unplugged device hangs its terminal up, and reads then end without data (a read error).
-        if (erro != QSerialPort::ResourceError && !(erro == QSerialPort::ReadError && desligada())) return;
+        if (erro != QSerialPort::ResourceError && erro != QSerialPort::ReadError) return;
+        if (!desligada()) {
+            if (erro == QSerialPort::ReadError) return;
+            // A resource error is also what a read that finds nothing gives (EAGAIN), as when the
+            // input was cleared between the port becoming readable and the read. The device is
+            // still there, but the port may have stopped watching it: opened again at once.
+            QMetaObject::invokeMethod(this, [this, porta = m_porta.get()] {
+                if (!porta || m_porta.get() != porta) return;
+                if (!Open()) emit perdida(m_erro);
+            }, Qt::QueuedConnection);
+            return;
+        }
         const QString motivo = erro == QSerialPort::ReadError
                                    ? QCoreApplication::translate("Perifericos", "dispositivo desligado")
                                    : m_porta->errorString();

@@ -1,5 +1,9 @@
 // The station's peripherals with real components: serial ports on pseudo-terminals, loopback
 // sockets, the workstation's parameter rows in a real plant database.
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -582,6 +586,49 @@ TEST_F(PerifericosTest, NumbersAndTrimmedTexts) {
     }
     EXPECT_EQ(AparaControle(QStringLiteral("\x02  abc \r\n")), QStringLiteral("abc"));
     EXPECT_EQ(AparaControle(QStringLiteral("   ")), QString());
+}
+
+// A scale sends all the time while the line clears the port's input after each box. The read the
+// port was woken for may then find nothing (EAGAIN, a resource error to the serial port): the
+// device is still there, and must not be closed as lost.
+TEST_F(PerifericosTest, ClearingTheInputWhileTheDeviceSendsLosesNoDevice) {
+    PseudoTerminal pty;
+    TComPort porta;
+    porta.Port = pty.caminho();
+    ASSERT_TRUE(porta.Open()) << porta.errorString().toStdString();
+    QString perdida;
+    QObject::connect(&porta, &TComPort::perdida, [&](const QString& motivo) { perdida = motivo; });
+    QByteArray recebido;
+    QObject::connect(&porta, &TComPort::dadosRecebidos, [&](const QByteArray& d) { recebido += d; });
+    std::atomic<bool> fim{false};
+    std::thread balanca([&] {
+        while (!fim) {
+            pty.escrever("\x02S018500\r");
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // The input is cleared from another descriptor of the same terminal, at any moment: between
+    // the port seeing characters and reading them, now and then.
+    const int limpa = ::open(QFile::encodeName(pty.caminho()).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(limpa, 0);
+    std::thread limpeza([&] {
+        while (!fim) {
+            ::tcflush(limpa, TCIFLUSH);
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 3000 && perdida.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    fim = true;
+    balanca.join();
+    limpeza.join();
+    ::close(limpa);
+    EXPECT_EQ(perdida, QString());
+    ASSERT_TRUE(porta.Connected());
+    recebido.clear();
+    pty.escrever("\x02S012345\r");
+    EXPECT_TRUE(esperar([&] { return recebido.contains("S012345"); }));
 }
 
 TEST_F(PerifericosTest, CommunicationPortNames) {
