@@ -1194,5 +1194,9 @@
         <source>Caixa não gravada no banco de dados; guardada em %1: %2</source>
         <translation>Box not recorded in the database; kept in %1: %2</translation>
     </message>
+    <message>
+        <source>controlador de tags %1</source>
+        <translation>tag controller %1</translation>
+    </message>
 </context>
 </TS>

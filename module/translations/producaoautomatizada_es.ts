@@ -1194,5 +1194,9 @@
         <source>Caixa não gravada no banco de dados; guardada em %1: %2</source>
         <translation>Caja no grabada en la base de datos; guardada en %1: %2</translation>
     </message>
+    <message>
+        <source>controlador de tags %1</source>
+        <translation>controlador de tags %1</translation>
+    </message>
 </context>
 </TS>

@@ -11,6 +11,9 @@ namespace {
 class ReinicioBancoTest : public EstacaoDemoTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
+        // The server is stopped under these: never the cluster other suites share.
+        ASSERT_FALSE(qEnvironmentVariableIsEmpty("KORVA_CLUSTER_PROPRIO"))
+            << "run through tests/support/cluster-proprio";
         EstacaoDemoTest::SetUp();
         qputenv("KORVA_PASTA_CAIXAS_NAO_GRAVADAS", naoGravadas.path().toLocal8Bit());
     }
