@@ -22,7 +22,7 @@ QUALQUER = "*"  # any failure record (garbage: which check fails first is not th
 
 
 class Banco:
-    """One psql session kept open: a statement per box would cost more than the box."""
+    """One psql process kept open: a statement per box would cost more than the box."""
 
     def __init__(self):
         self.p = subprocess.Popen(["psql", "-X", "-qAt", "-v", "ON_ERROR_STOP=1", "-d", "korva", "-U",

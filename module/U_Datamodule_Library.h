@@ -61,7 +61,7 @@ public:
     void DataModuleCreate();
     /// Prepares a connection the module opened itself: role, language settings, company.
     void Database1AfterConnect(db::Database& sender);
-    /// The session state of an adopted connection that was connected again: formats and company.
+    /// The state an adopted connection had set up, when it was connected again: formats and company.
     void Database1AfterReset(db::Database& sender);
     void SetEmpresa(double empresa);
     /// A newly adopted connection works for its own default company until one is set.
@@ -72,7 +72,7 @@ public:
     bool localizerActive() const { return m_localizerInstalled; }
 
 private:
-    /// The company the session works for: the connection's default until the station sets one.
+    /// The company the connection works for: the connection's default until the station sets one.
     double empresaSessao(const db::Database& sender) const;
 
     bool m_localizerInstalled = false;

@@ -240,7 +240,7 @@ void Database::openLocked() {
 
 void Database::ensureAliveLocked() {
     if (m_connecting) return;
-    // Nothing arrives on an idle connection unless the server is ending the session: its farewell,
+    // Nothing arrives on an idle connection unless the server is ending the connection: its farewell,
     // with the end of the stream right behind. Reading what is there tells, without a round trip,
     // whether the statement can be sent.
     if (PQstatus(m_conn) == CONNECTION_OK && !m_resetPending) {

@@ -56,8 +56,8 @@ public:
 
     /// Runs on every connection the database opens itself (never on an adopted handle).
     void setAfterConnect(AfterConnect callback);
-    /// Runs after an adopted handle lost its server and was connected again: the session state its
-    /// owner had set up (company, formats) is gone with the old session.
+    /// Runs after an adopted handle lost its server and was connected again: the state its owner
+    /// had set up on the server (company, formats) is gone with the old connection.
     void setAfterReset(AfterConnect callback);
 
     /// Opens an own connection unless one is attached.
@@ -83,7 +83,7 @@ public:
 
 private:
     void openLocked();
-    /// A connection whose server went away (a restart, a terminated session) is connected again
+    /// A connection whose server went away (a restart, a terminated backend) is connected again
     /// before the next statement is sent; throws db::Error while the server cannot be reached.
     /// Under m_mutex.
     void ensureAliveLocked();
@@ -106,7 +106,7 @@ private:
     QStringList m_params;
     AfterConnect m_afterConnect;
     AfterConnect m_afterReset;
-    /// An adopted handle was connected again and its owner's session state is not yet restored.
+    /// An adopted handle was connected again and its owner's state on the server is not yet restored.
     bool m_resetPending = false;
     // Apart from m_mutex, which a running statement holds.
     std::mutex m_cancelMutex;

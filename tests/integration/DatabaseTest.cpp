@@ -82,9 +82,9 @@ TEST_F(DatabaseTest, OpensOwnConnectionFromParametersAndPreparesIt) {
     EXPECT_FALSE(d.connected());
 }
 
-// The server ends the session (a restart, an administrator): the next statement runs on a new
-// session, prepared as the first one was; an adopted handle is connected again in place.
-TEST_F(DatabaseTest, ASessionEndedByTheServerIsMadeAgainBeforeTheNextStatement) {
+// The server ends the connection (a restart, an administrator): the next statement runs on a new
+// one, prepared as the first one was; an adopted handle is connected again in place.
+TEST_F(DatabaseTest, AConnectionEndedByTheServerIsMadeAgainBeforeTheNextStatement) {
     for (const bool adotada : {true, false}) {
         SCOPED_TRACE(adotada ? "adopted handle" : "own connection");
         db::Database d(QStringLiteral("Restabelecida"));
@@ -104,7 +104,7 @@ TEST_F(DatabaseTest, ASessionEndedByTheServerIsMadeAgainBeforeTheNextStatement) 
         const QString pid = one("restabelecida", "select pg_backend_pid()::text as p");
         const int antes = preparacoes;
         plant().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
-        // Until the session has really ended.
+        // Until the backend has really ended.
         for (int i = 0; i < 100 && !plant().column(QStringLiteral("select 1 from pg_stat_activity where pid = %1")
                                                          .arg(pid)).isEmpty(); ++i)
             QThread::msleep(20);

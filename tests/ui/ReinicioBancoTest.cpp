@@ -76,7 +76,7 @@ TEST_P(ReinicioBancoTest, TheBoxInHandIsKeptAndTheStationStartsAgainOnceTheServe
         "select row(p.*)::text from korva_pcp.producao_automatica p order by id_producao_automatica");
     ASSERT_EQ(depois.size(), 2);
     EXPECT_EQ(depois[0], antes[0]);
-    // The restored session reads the same settings: both boxes' lots alike but for their number.
+    // The restored connection reads the same settings: both boxes' lots alike but for their number.
     EXPECT_EQ(plant().column("select count(distinct (sequencial_produto, peso, tipo_movimento, especie_movimento, "
                              "data_producao))::text from korva_pcp.lote_entrada"),
               QStringList{"1"});
@@ -91,7 +91,7 @@ TEST_P(ReinicioBancoTest, AServerRestartedBetweenTwoBoxesLeavesTheLineRunning) {
     ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
     ASSERT_TRUE(servidor({"parar", GetParam()}));
     ASSERT_TRUE(servidor({"iniciar"}));
-    // The next box finds its session gone and a new one made before its first statement.
+    // The next box finds its connection gone and a new one made before its first statement.
     ler(82);
     ASSERT_TRUE(esperarRegistros(2)) << janela->componentes().mmMonitorar->toPlainText().toStdString();
     escala.desligar();
