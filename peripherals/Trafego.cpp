@@ -132,6 +132,7 @@ Recorder::~Recorder() {
 }
 
 void Recorder::record(const QString& link, bool sent, const QByteArray& data) {
+    if (data.isEmpty()) return;
     Record r{QDateTime::currentDateTime(), link, sent, data};
     Pending pending{r.time.date(), formatLine(r)};
     {
@@ -221,15 +222,35 @@ bool Recorder::openFor(const QDate& day) {
         fail(m_file.errorString() + u' ' + m_file.fileName());
         return false;
     }
-    // A file cut in the middle of a line (the station stopped while writing) goes on on a line of its own.
     if (m_file.size() > 0) {
-        QFile tail(m_file.fileName());
-        if (tail.open(QIODevice::ReadOnly) && tail.seek(tail.size() - 1) && tail.read(1) != "\n") m_file.write("\n");
+        dropCutLine();
     } else {
         m_file.write("# TIME LINK RX|TX BYTES (RX: received by the station; bytes other than printable ASCII as \\xHH)\n");
     }
     prune();
     return true;
+}
+
+void Recorder::dropCutLine() {
+    // A station stopped while writing leaves a record without its end: it would replay as a
+    // shorter frame, so the file goes on from the last whole line.
+    QFile reader(m_file.fileName());
+    if (!reader.open(QIODevice::ReadOnly)) return;
+    qint64 end = reader.size();
+    constexpr qint64 kChunk = 64 * 1024;
+    while (end > 0) {
+        const qint64 from = qMax<qint64>(0, end - kChunk);
+        if (!reader.seek(from)) return;
+        const QByteArray chunk = reader.read(end - from);
+        if (from + chunk.size() == reader.size() && chunk.endsWith('\n')) return;  // nothing cut
+        const qsizetype newline = chunk.lastIndexOf('\n');
+        if (newline >= 0) {
+            end = from + newline + 1;
+            break;
+        }
+        end = from;
+    }
+    m_file.resize(end);
 }
 
 bool Recorder::rotate() {

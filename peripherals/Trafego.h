@@ -9,8 +9,8 @@
 //   LINK   leitor, balanca, balanca-rede, aplipack, torfresma or tags
 //   DIR    RX (the station received) or TX (the station sent)
 //   BYTES  printable ASCII as it is (spaces too); "\\" for a backslash; any other byte as \xHH
-// Lines starting with "#" are comments. A last line without its newline was cut (a crash) and is
-// not a record.
+// Lines starting with "#" are comments. A last line without its newline was cut (a crash): it is
+// not a record, and recording that goes on in the file drops it.
 
 #include <condition_variable>
 #include <deque>
@@ -89,6 +89,7 @@ private:
     bool write(const Pending& pending);
     bool openFor(const QDate& day);
     bool rotate();
+    void dropCutLine();
     void prune();
     void fail(const QString& why);
 

@@ -115,7 +115,7 @@ TEST(TrafegoTest, FilesStayUnderTheBoundAndOnlyTheNewestAreKept) {
     for (qsizetype i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[i - 1] + 1);
 }
 
-TEST(TrafegoTest, ACutLastLineIsNoRecordAndTheNextRecordStartsALineOfItsOwn) {
+TEST(TrafegoTest, ACutLastLineIsNoRecordAndIsDroppedWhenRecordingGoesOn) {
     QTemporaryDir folder;
     const QString path =
         QDir(folder.path()).filePath(QStringLiteral("linha-2-%1.txt").arg(QDate::currentDate().toString(Qt::ISODate)));
@@ -136,8 +136,9 @@ TEST(TrafegoTest, ACutLastLineIsNoRecordAndTheNextRecordStartsALineOfItsOwn) {
     }
     contents = traffic::readFile(path);
     EXPECT_FALSE(contents.cutLast);
-    EXPECT_EQ(contents.badLines, 1);  // the cut line stays, on a line of its own
+    EXPECT_EQ(contents.badLines, 0);
     ASSERT_EQ(contents.records.size(), 2);
+    EXPECT_EQ(contents.records[0].data, QByteArray("AP2000001;1010"));
     EXPECT_EQ(contents.records[1].data, QByteArray("AP2000002;101010012;18.50"));
 }
 
