@@ -133,7 +133,9 @@ Recorder::~Recorder() {
 
 void Recorder::record(const QString& link, bool sent, const QByteArray& data) {
     if (data.isEmpty()) return;
-    Record r{QDateTime::currentDateTime(), link, sent, data};
+    // Local time that carries its offset: the file reads the same anywhere, across a DST change too.
+    const QDateTime now = QDateTime::currentDateTime();
+    Record r{now.toOffsetFromUtc(now.offsetFromUtc()), link, sent, data};
     Pending pending{r.time.date(), formatLine(r)};
     {
         std::lock_guard lock(m_mutex);

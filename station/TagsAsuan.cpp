@@ -181,8 +181,9 @@ bool TThreadLeitura::lerItemTag(int indice, QString& valor, QString& falha) {
         mytimestamp = data;
         valor = QString::fromLatin1(v.text);
     }
-    // The identification tag is polled while the line waits: recorded when it changes.
-    if (m_trafego && (indice != 99 || valor != m_identificacaoGravada)) {
+    // The identification tag is polled while the line waits: recorded when it changes, and at each
+    // box (a raised tag is always followed by the reads of the box's data tags).
+    if (m_trafego && (indice != 99 || valor != m_identificacaoGravada || valor == u"1")) {
         if (indice == 99) m_identificacaoGravada = valor;
         m_trafego->record(QStringLiteral("tags"), false, QByteArray::number(indice) + '=' + valor.toLatin1());
     }

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -216,6 +217,52 @@ TEST_F(GravacaoTrafegoTest, ATorfresmaLinePlaysBackWaitingForEachReply) {
     QStringList reproduzidas = respostas(reproducao);
     EXPECT_EQ(reproduzidas, (QStringList{originais.value(0), originais.value(2)})) << reproducao.saida().toStdString();
     EXPECT_EQ(originais.value(1), "SEM RESPOSTA");
+}
+
+TEST_F(GravacaoTrafegoTest, AnAsuanLinesTagReadsPlayBackThroughTheController) {
+    const auto controlador = [this](const QStringList& args) {
+        auto clp = std::make_unique<Programa>(QStringLiteral(KORVA_CONTROLADOR_PATH),
+                                              QStringList{"--porta-tcp", "0"} + args + QStringList{"--linha", "600000"});
+        EXPECT_TRUE(clp->esperarLinha("ESCUTANDO")) << clp->saida().toStdString();
+        const QString porta = QRegularExpression("ESCUTANDO 127\\.0\\.0\\.1:(\\d+)").match(clp->saida()).captured(1);
+        plant->exec(
+            QStringLiteral("update korva_pcp.parametro_balanca set plc_tag_server = '127.0.0.1:%1'").arg(porta));
+        return clp;
+    };
+    const auto lidos = [](Programa& clp, int n) {
+        QElapsedTimer t;
+        t.start();
+        while (clp.saida().count("\nLIDO") < n && t.elapsed() < kLimiteMs) clp.lerSaida(100);
+        return clp.saida().count("\nLIDO") >= n;
+    };
+    QStringList gravadas;
+    {
+        // After the boxes the controller stays up.
+        auto clp = controlador({"--linha", "500 0001010101040000001R1012%18500g", "--linha",
+                                "300 0001010201040000003R1012%05000g", "--linha",
+                                "300 0001010201040000004R1012%21000g"});
+        Programa* station = host(4, false, gravando());
+        ASSERT_TRUE(lidos(*clp, 3)) << clp->saida().toStdString() << station->saida().toStdString();
+        QThread::msleep(1500);
+        ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+        gravadas = caixas();
+    }
+    ASSERT_EQ(gravadas.size(), 3);
+    // Each box's identification and the ready tag's writes are in the recording.
+    EXPECT_EQ(gravados(4, "tags", false).count("99=1"), 3);
+    EXPECT_FALSE(gravados(4, "tags", true).isEmpty());
+
+    novaPlanta();
+    const QString roteiro = pasta.filePath("controlador.txt");
+    Programa conversao(simulador(), argumentosReproducao(4) + QStringList{"--roteiro-controlador", roteiro});
+    ASSERT_TRUE(conversao.terminar()) << conversao.saida().toStdString();
+    ASSERT_TRUE(conversao.saida().contains("ROTEIRO CONTROLADOR 3 caixas")) << conversao.saida().toStdString();
+    auto clp = controlador({"--roteiro", roteiro});
+    Programa* station = host(4);
+    ASSERT_TRUE(lidos(*clp, 3)) << clp->saida().toStdString() << station->saida().toStdString();
+    QThread::msleep(1500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+    EXPECT_EQ(caixas(), gravadas) << clp->saida().toStdString();
 }
 
 }  // namespace
