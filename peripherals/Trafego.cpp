@@ -184,6 +184,8 @@ void Recorder::run() {
         if (ok && m_file.isOpen() && !m_file.flush()) {
             ok = false;
             fail(m_file.errorString());
+            // A full disk keeps what it refused in the file's buffer: dropped with the file, opened again later.
+            m_file.close();
         }
         lock.lock();
         m_writing = false;

@@ -2,6 +2,8 @@
 // disk that fails under it.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,26 +145,43 @@ TEST(TrafegoTest, ACutLastLineIsNoRecordAndIsDroppedWhenRecordingGoesOn) {
 }
 
 TEST(TrafegoTest, ADiskThatFailsIsToldOnceAndNeverHoldsTheCaller) {
-    QTemporaryDir folder;
-    // The recording folder is a file: nothing can be created in it.
-    const QString blocked = QDir(folder.path()).filePath(QStringLiteral("not-a-folder"));
-    {
-        QFile file(blocked);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    testing::internal::CaptureStderr();
-    {
-        Recorder recorder({blocked, QStringLiteral("linha-1")});
-        for (int i = 0; i < 5; ++i) {
-            recorder.record(QStringLiteral("leitor"), false, "0001010101010000001R1012%");
-            recorder.flush();
+    const QString dia = QDate::currentDate().toString(Qt::ISODate);
+    struct Case {
+        const char* name;
+        std::function<QString(const QString&)> prepare;  // the recording folder, made in a temporary one
+    };
+    const Case cases[] = {
+        {"the folder is a file",
+         [](const QString& base) {
+             const QString blocked = QDir(base).filePath(QStringLiteral("not-a-folder"));
+             QFile file(blocked);
+             file.open(QIODevice::WriteOnly);
+             return blocked;
+         }},
+        {"the disk is full",
+         [&dia](const QString& base) {
+             QFile::link(QStringLiteral("/dev/full"), QDir(base).filePath(QStringLiteral("linha-1-%1.txt").arg(dia)));
+             return base;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString recording = c.prepare(folder.path());
+        testing::internal::CaptureStderr();
+        {
+            Recorder recorder({recording, QStringLiteral("linha-1")});
+            for (int i = 0; i < 5; ++i) {
+                recorder.record(QStringLiteral("leitor"), false, "0001010101010000001R1012%");
+                recorder.flush();
+            }
+            EXPECT_GE(recorder.failures(), 5);
         }
-        EXPECT_GE(recorder.failures(), 5);
+        const std::string told = testing::internal::GetCapturedStderr();
+        size_t count = 0;
+        for (size_t at = told.find("traffic:"); at != std::string::npos; at = told.find("traffic:", at + 1)) ++count;
+        EXPECT_EQ(count, 1u) << told;
     }
-    const std::string told = testing::internal::GetCapturedStderr();
-    size_t count = 0;
-    for (size_t at = told.find("traffic:"); at != std::string::npos; at = told.find("traffic:", at + 1)) ++count;
-    EXPECT_EQ(count, 1u) << told;
 }
 
 }  // namespace
