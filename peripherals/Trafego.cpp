@@ -229,7 +229,8 @@ bool Recorder::openFor(const QDate& day) {
     if (m_file.size() > 0) {
         dropCutLine();
     } else {
-        m_file.write("# TIME LINK RX|TX BYTES (RX: received by the station; bytes other than printable ASCII as \\xHH)\n");
+        m_file.write(
+            "# TIME LINK RX|TX BYTES (RX: received by the station; bytes other than printable ASCII as \\xHH)\n");
     }
     prune();
     return true;

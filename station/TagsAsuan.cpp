@@ -151,7 +151,8 @@ void TThreadLeitura::EscreverItemTag(const QString& nomeTag, int indice, const Q
         }
     }
     if (falha.isEmpty()) {
-        if (m_trafego) m_trafego->record(QStringLiteral("tags"), true, QByteArray::number(indice) + '=' + valor.toLatin1());
+        if (m_trafego)
+            m_trafego->record(QStringLiteral("tags"), true, QByteArray::number(indice) + '=' + valor.toLatin1());
         return;
     }
     // A write that fails is the controller's trouble: told to the operator, never raised on the

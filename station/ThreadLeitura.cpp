@@ -262,7 +262,8 @@ void TThreadLeitura::CriaListaBalanca() {
             auto porta = std::make_unique<TComPort>();
             // The station's scales in the list's order: "balanca", "balanca2", ...
             const int serie = int(FListaDeBalanca.size()) + 1;
-            porta->trafego = {m_trafego, serie == 1 ? QStringLiteral("balanca") : QStringLiteral("balanca%1").arg(serie)};
+            porta->trafego = {m_trafego,
+                              serie == 1 ? QStringLiteral("balanca") : QStringLiteral("balanca%1").arg(serie)};
             FListaDeBalanca.push_back(std::move(porta));
         } else if (copia.balancaComunicacao == u"I") {
             FListaDeBalanca.push_back(std::make_unique<TClientSocket>());

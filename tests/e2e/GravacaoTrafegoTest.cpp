@@ -87,8 +87,9 @@ TEST_F(GravacaoTrafegoTest, ASerialReaderAndScaleLinePlaysBackToTheSameRecords) 
     t.start();
     while (!(QFile::exists(leitor + "-sim") && QFile::exists(balanca + "-sim")) && t.elapsed() < 10000)
         QThread::msleep(20);
-    const QString portas = QStringLiteral("update korva_pcp.parametro_balanca set porta_leitor = '%1';"
-                                          "update korva_pcp.parametro_balanca_item set porta = '%2' where comunicacao = 'S'")
+    const QString portas = QStringLiteral(
+                               "update korva_pcp.parametro_balanca set porta_leitor = '%1';"
+                               "update korva_pcp.parametro_balanca_item set porta = '%2' where comunicacao = 'S'")
                                .arg(leitor, balanca);
     plant->exec(portas);
 
@@ -96,13 +97,13 @@ TEST_F(GravacaoTrafegoTest, ASerialReaderAndScaleLinePlaysBackToTheSameRecords) 
     Programa* station = host(1, false, gravando());
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
     {
-        Programa simBalanca(simulador(), {"balanca", "--porta", balanca + "-sim", "--intervalo-ms", "50", "--linha",
-                                          "18.500 2000", "--linha", "5.000 2000", "--linha", "0 2000", "--linha",
-                                          "18.500 2000"});
-        Programa simLeitor(simulador(), {"leitor", "--porta", leitor + "-sim", "--linha",
-                                         "700 0001010101010000001R1012%", "--linha", "2000 0001010201010000002R1012%",
-                                         "--linha", "2000 0001010101010000003R1012%", "--linha",
-                                         "2000 0001010101010000005R1012%"});
+        Programa simBalanca(simulador(),
+                            {"balanca", "--porta", balanca + "-sim", "--intervalo-ms", "50", "--linha", "18.500 2000",
+                             "--linha", "5.000 2000", "--linha", "0 2000", "--linha", "18.500 2000"});
+        Programa simLeitor(simulador(),
+                           {"leitor", "--porta", leitor + "-sim", "--linha", "700 0001010101010000001R1012%", "--linha",
+                            "2000 0001010201010000002R1012%", "--linha", "2000 0001010101010000003R1012%", "--linha",
+                            "2000 0001010101010000005R1012%"});
         ASSERT_TRUE(simLeitor.terminar()) << simLeitor.saida().toStdString();
         ASSERT_TRUE(simBalanca.terminar()) << simBalanca.saida().toStdString();
     }
@@ -115,8 +116,12 @@ TEST_F(GravacaoTrafegoTest, ASerialReaderAndScaleLinePlaysBackToTheSameRecords) 
     // The recording holds the reader's codes whole, as they came.
     QByteArray lidos;
     for (const QByteArray& d : gravados(1, "leitor", false)) lidos += d;
-    EXPECT_EQ(lidos, QByteArray("\x02" "0001010101010000001R1012%\r\x02" "0001010201010000002R1012%\r"
-                                "\x02" "0001010101010000003R1012%\r\x02" "0001010101010000005R1012%\r"));
+    QByteArray esperados;
+    for (const char* codigo : {"0001010101010000001R1012%", "0001010201010000002R1012%", "0001010101010000003R1012%",
+                               "0001010101010000005R1012%"}) {
+        esperados += '\x02' + QByteArray(codigo) + '\r';
+    }
+    EXPECT_EQ(lidos, esperados);
     EXPECT_FALSE(gravados(1, "balanca", false).isEmpty());
 
     // Played back against the station on a fresh plant.
@@ -124,8 +129,8 @@ TEST_F(GravacaoTrafegoTest, ASerialReaderAndScaleLinePlaysBackToTheSameRecords) 
     plant->exec(portas);
     station = host(1);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
-    Programa reproducao(simulador(), argumentosReproducao(1) + QStringList{"--leitor", leitor + "-sim", "--balanca",
-                                                                           balanca + "-sim"});
+    Programa reproducao(
+        simulador(), argumentosReproducao(1) + QStringList{"--leitor", leitor + "-sim", "--balanca", balanca + "-sim"});
     ASSERT_TRUE(reproducao.terminar()) << reproducao.saida().toStdString();
     QThread::msleep(1500);
     ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
@@ -141,10 +146,10 @@ TEST_F(GravacaoTrafegoTest, AnAplipackLinePlaysBackToTheSameRecords) {
     quint16 porta = portaLivre();
     apontar(porta);
     {
-        Programa sim(simulador(), {"aplipack", "--porta-tcp", QString::number(porta), "--linha",
-                                   "1500 AP2000001;101010012;18.50", "--linha", "800 AP2000002;101020012;05.00",
-                                   "--linha", "800 AP2000003;101010012;00000", "--linha",
-                                   "800 AP2000004;101030012;10.81"});
+        Programa sim(simulador(),
+                     {"aplipack", "--porta-tcp", QString::number(porta), "--linha", "1500 AP2000001;101010012;18.50",
+                      "--linha", "800 AP2000002;101020012;05.00", "--linha", "800 AP2000003;101010012;00000", "--linha",
+                      "800 AP2000004;101030012;10.81"});
         ASSERT_TRUE(sim.esperarLinha("ESCUTANDO"));
         Programa* station = host(2, false, gravando());
         ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
@@ -189,10 +194,10 @@ TEST_F(GravacaoTrafegoTest, ATorfresmaLinePlaysBackWaitingForEachReply) {
     QStringList originais;
     {
         // The same frame twice: the second gets no reply, and the replay does not wait for one.
-        Programa sim(simulador(), {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta),
-                                   "--resposta-ms", "3000", "--linha", "100 0001010101030000001R1012%18500g", "--linha",
-                                   "100 0001010101030000001R1012%18500g", "--linha",
-                                   "100 0001010201030000002R1012%05000g"});
+        Programa sim(simulador(),
+                     {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta), "--resposta-ms",
+                      "3000", "--linha", "100 0001010101030000001R1012%18500g", "--linha",
+                      "100 0001010101030000001R1012%18500g", "--linha", "100 0001010201030000002R1012%05000g"});
         ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
         originais = respostas(sim);
     }
@@ -207,8 +212,8 @@ TEST_F(GravacaoTrafegoTest, ATorfresmaLinePlaysBackWaitingForEachReply) {
     apontar(porta);
     station = host(3);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
-    Programa reproducao(simulador(), argumentosReproducao(3) + QStringList{"--torfresma", QString::number(porta),
-                                                                           "--resposta-ms", "3000"});
+    Programa reproducao(simulador(), argumentosReproducao(3) +
+                                         QStringList{"--torfresma", QString::number(porta), "--resposta-ms", "3000"});
     ASSERT_TRUE(reproducao.terminar()) << reproducao.saida().toStdString();
     QThread::msleep(500);
     ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
@@ -221,8 +226,9 @@ TEST_F(GravacaoTrafegoTest, ATorfresmaLinePlaysBackWaitingForEachReply) {
 
 TEST_F(GravacaoTrafegoTest, AnAsuanLinesTagReadsPlayBackThroughTheController) {
     const auto controlador = [this](const QStringList& args) {
-        auto clp = std::make_unique<Programa>(QStringLiteral(KORVA_CONTROLADOR_PATH),
-                                              QStringList{"--porta-tcp", "0"} + args + QStringList{"--linha", "600000"});
+        auto clp =
+            std::make_unique<Programa>(QStringLiteral(KORVA_CONTROLADOR_PATH),
+                                       QStringList{"--porta-tcp", "0"} + args + QStringList{"--linha", "600000"});
         EXPECT_TRUE(clp->esperarLinha("ESCUTANDO")) << clp->saida().toStdString();
         const QString porta = QRegularExpression("ESCUTANDO 127\\.0\\.0\\.1:(\\d+)").match(clp->saida()).captured(1);
         plant->exec(
@@ -238,9 +244,9 @@ TEST_F(GravacaoTrafegoTest, AnAsuanLinesTagReadsPlayBackThroughTheController) {
     QStringList gravadas;
     {
         // After the boxes the controller stays up.
-        auto clp = controlador({"--linha", "500 0001010101040000001R1012%18500g", "--linha",
-                                "300 0001010201040000003R1012%05000g", "--linha",
-                                "300 0001010201040000004R1012%21000g"});
+        auto clp =
+            controlador({"--linha", "500 0001010101040000001R1012%18500g", "--linha",
+                         "300 0001010201040000003R1012%05000g", "--linha", "300 0001010201040000004R1012%21000g"});
         Programa* station = host(4, false, gravando());
         ASSERT_TRUE(lidos(*clp, 3)) << clp->saida().toStdString() << station->saida().toStdString();
         QThread::msleep(1500);

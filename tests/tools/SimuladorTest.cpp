@@ -377,7 +377,8 @@ TEST(SimuladorTest, ReplayTurnsRecordedTagReadsIntoTheControllersScript) {
         recording.write(QByteArray(time) + " tags RX 99=1\n");
         for (int i = 0; i < 32; ++i) {
             const int code = i < frame.size() ? static_cast<unsigned char>(frame.at(i)) : 0;
-            recording.write(QByteArray(time) + " tags RX " + QByteArray::number(i) + '=' + QByteArray::number(code) + '\n');
+            recording.write(QByteArray(time) + " tags RX " + QByteArray::number(i) + '=' + QByteArray::number(code) +
+                            '\n');
         }
         recording.write(QByteArray(time) + " tags TX 98=1\n");
         recording.write(QByteArray(time) + " tags RX 99=0\n");
@@ -394,11 +395,13 @@ TEST(SimuladorTest, ReplayTurnsRecordedTagReadsIntoTheControllersScript) {
     Simulator replay({"reproduzir", "--arquivo", recording.fileName(), "--velocidade", "2", "--roteiro-controlador",
                       script.fileName(), "--atraso-inicial-ms", "0"});
     ASSERT_TRUE(replay.finish());
-    EXPECT_TRUE(containsInOrder(replay.lines(), {QStringLiteral("ROTEIRO CONTROLADOR 2 caixas"),
-                                                 QStringLiteral("IGNORADO leitor 1"), QStringLiteral("FIM 0 registros")}));
+    EXPECT_TRUE(
+        containsInOrder(replay.lines(), {QStringLiteral("ROTEIRO CONTROLADOR 2 caixas"),
+                                         QStringLiteral("IGNORADO leitor 1"), QStringLiteral("FIM 0 registros")}));
     EXPECT_EQ(replay.count(QStringLiteral("ULTIMA LINHA CORTADA")), 1);
     script.seek(0);
-    EXPECT_EQ(script.readAll(), QByteArray("0 0001010101040000001R1012%18500g\n1500 0001010201040000002R1012%05000g\n"));
+    EXPECT_EQ(script.readAll(),
+              QByteArray("0 0001010101040000001R1012%18500g\n1500 0001010201040000002R1012%05000g\n"));
 }
 
 }  // namespace

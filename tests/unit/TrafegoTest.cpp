@@ -56,8 +56,8 @@ TEST(TrafegoTest, BytesAreEscapedIntoOneLineAndBack) {
         EXPECT_FALSE(traffic::unescape(bad, out)) << bad;
     }
     Record r;
-    for (const char* notARecord : {"# comment", "", "2026-12-15T10:00:00.000 leitor XX abc",
-                                   "yesterday leitor RX abc", "2026-12-15T10:00:00.000 leitor"}) {
+    for (const char* notARecord : {"# comment", "", "2026-12-15T10:00:00.000 leitor XX abc", "yesterday leitor RX abc",
+                                   "2026-12-15T10:00:00.000 leitor"}) {
         EXPECT_FALSE(traffic::parseLine(notARecord, r)) << notARecord;
     }
 }

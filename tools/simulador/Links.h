@@ -208,4 +208,3 @@ inline bool connectWithRetries(QTcpSocket& socket, const QString& host, int port
         pause(100);
     }
 }
-

@@ -58,8 +58,7 @@ int runReplay(const QStringList& files, const Options& options) {
     if (files.isEmpty()) throw UsageError{QStringLiteral("reproduzir precisa de --arquivo ARQUIVO")};
     bool speedOk = false;
     const double speed = options.text(QStringLiteral("velocidade"), QStringLiteral("1")).toDouble(&speedOk);
-    if (!speedOk || speed <= 0)
-        throw UsageError{QStringLiteral("--velocidade: esperado um número maior que zero")};
+    if (!speedOk || speed <= 0) throw UsageError{QStringLiteral("--velocidade: esperado um número maior que zero")};
     const int replyMs = options.integer(QStringLiteral("resposta-ms"), 5000, 0, 86400000);
     const int waitMs = options.integer(QStringLiteral("espera-ms"), 30000, 0, 86400000);
 
@@ -70,7 +69,8 @@ int runReplay(const QStringList& files, const Options& options) {
             std::fprintf(stderr, "simulador: %s: %s\n", qPrintable(file), qPrintable(contents.error));
             return 1;
         }
-        if (contents.badLines > 0) logLine(QStringLiteral("LINHAS IGNORADAS"), QStringLiteral("%1 %2").arg(file).arg(contents.badLines));
+        if (contents.badLines > 0)
+            logLine(QStringLiteral("LINHAS IGNORADAS"), QStringLiteral("%1 %2").arg(file).arg(contents.badLines));
         if (contents.cutLast) logLine(QStringLiteral("ULTIMA LINHA CORTADA"), file);
         records += contents.records;
     }
@@ -125,7 +125,8 @@ int runReplay(const QStringList& files, const Options& options) {
             ++left[r.link];
         }
     }
-    for (const auto& [link, count] : left) logLine(QStringLiteral("IGNORADO"), QStringLiteral("%1 %2").arg(link).arg(count));
+    for (const auto& [link, count] : left)
+        logLine(QStringLiteral("IGNORADO"), QStringLiteral("%1 %2").arg(link).arg(count));
     // The station connects to the servers itself: the recording starts once it has.
     for (const auto& [link, server] : servers) {
         if (!server->waitForClient()) return 1;

@@ -71,15 +71,14 @@ int run(const QString& command, const QStringList& args) {
                 rest << args.at(i);
             }
         }
-        return runReplay(files, parseOptions(command, rest,
-                                             {QStringLiteral("velocidade"), QStringLiteral("leitor"),
-                                              QStringLiteral("balanca"), QStringLiteral("balanca2"),
-                                              QStringLiteral("balanca3"), QStringLiteral("balanca-rede"),
-                                              QStringLiteral("aplipack"), QStringLiteral("torfresma"),
-                                              QStringLiteral("host"), QStringLiteral("roteiro-controlador"),
-                                              QStringLiteral("resposta-ms"), QStringLiteral("espera-ms"),
-                                              QStringLiteral("atraso-inicial-ms")},
-                                             false));
+        return runReplay(
+            files, parseOptions(command, rest,
+                                {QStringLiteral("velocidade"), QStringLiteral("leitor"), QStringLiteral("balanca"),
+                                 QStringLiteral("balanca2"), QStringLiteral("balanca3"), QStringLiteral("balanca-rede"),
+                                 QStringLiteral("aplipack"), QStringLiteral("torfresma"), QStringLiteral("host"),
+                                 QStringLiteral("roteiro-controlador"), QStringLiteral("resposta-ms"),
+                                 QStringLiteral("espera-ms"), QStringLiteral("atraso-inicial-ms")},
+                                false));
     }
     throw UsageError{QStringLiteral("comando desconhecido: %1").arg(command)};
 }
