@@ -107,7 +107,9 @@ bool TComPort::Open() {
 void TComPort::entregar() {
     if (m_porta && !m_retida && m_porta->bytesAvailable() > 0 &&
         isSignalConnected(QMetaMethod::fromSignal(&TComPort::dadosRecebidos))) {
-        emit dadosRecebidos(m_porta->readAll());
+        const QByteArray dados = m_porta->readAll();
+        trafego.received(dados);
+        emit dadosRecebidos(dados);
     }
 }
 
@@ -143,7 +145,9 @@ void TComPort::ClearBuffer(bool entrada, bool saida) {
 
 QByteArray TComPort::ReadStr(int maximo) {
     if (!m_porta) return {};
-    return m_porta->read(maximo);
+    const QByteArray dados = m_porta->read(maximo);
+    trafego.received(dados);
+    return dados;
 }
 
 void TComPort::AguardarDados(int milissegundos) {
@@ -226,7 +230,11 @@ void TComDataPacket::receber(const QString& texto) {
 }
 
 TClientSocket::TClientSocket(QObject* parent) : QObject(parent) {
-    connect(&m_socket, &QTcpSocket::readyRead, this, [this] { emit lido(m_socket.readAll()); });
+    connect(&m_socket, &QTcpSocket::readyRead, this, [this] {
+        const QByteArray dados = m_socket.readAll();
+        trafego.received(dados);
+        emit lido(dados);
+    });
     connect(&m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (!suprimirErros) emit erro(m_socket.errorString());
     });
@@ -264,7 +272,11 @@ TServerSocket::TServerSocket(QObject* parent) : QObject(parent) {
                 if (antiga) antiga->abort();
             }
             m_conexoes = {conexao};
-            connect(conexao, &QTcpSocket::readyRead, this, [this, conexao] { emit clienteLeu(conexao->readAll()); });
+            connect(conexao, &QTcpSocket::readyRead, this, [this, conexao] {
+                const QByteArray dados = conexao->readAll();
+                trafego.received(dados);
+                emit clienteLeu(dados);
+            });
             const QString endereco = conexao->peerAddress().toString();
             connect(conexao, &QTcpSocket::disconnected, this, [this, endereco] { emit conexaoEncerrada(endereco); });
             connect(conexao, &QTcpSocket::disconnected, conexao, &QObject::deleteLater);
@@ -315,8 +327,10 @@ int TServerSocket::ActiveConnections() const {
 bool TServerSocket::EnviarPrimeiraConexao(const QString& texto) {
     for (const auto& c : m_conexoes) {
         if (c && c->state() == QAbstractSocket::ConnectedState) {
-            c->write(texto.toLatin1());
+            const QByteArray dados = texto.toLatin1();
+            c->write(dados);
             c->flush();
+            trafego.sent(dados);
             return true;
         }
     }

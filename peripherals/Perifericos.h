@@ -10,6 +10,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include "Trafego.h"
+
 // The station's peripheral components: a serial port with its packet splitter, and the client
 // and server sockets of the automation links and the network scale. They live on the window
 // thread and deliver their events there.
@@ -55,6 +57,9 @@ public:
     /// or KORVA_PORTAS_COM<n-1> when that setting names another prefix); a name holding "/" is a
     /// path already; any other name lives under /dev.
     static QString CaminhoDispositivo(const QString& nome);
+
+    /// Where the bytes received are recorded (recording off: nowhere).
+    traffic::Tap trafego;
 
 signals:
     void dadosRecebidos(const QByteArray& dados);
@@ -113,6 +118,7 @@ public:
     /// Errors of the link are swallowed when set (the automation links); otherwise they are
     /// reported through erro().
     bool suprimirErros = true;
+    traffic::Tap trafego;
 
 signals:
     void lido(const QByteArray& dados);
@@ -142,6 +148,7 @@ public:
     int ActiveConnections() const;
     /// Sends 8-bit text on the first accepted connection; false when none is connected.
     bool EnviarPrimeiraConexao(const QString& texto);
+    traffic::Tap trafego;
 
 signals:
     void clienteLeu(const QByteArray& dados);

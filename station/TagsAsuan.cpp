@@ -150,7 +150,11 @@ void TThreadLeitura::EscreverItemTag(const QString& nomeTag, int indice, const Q
             falha = m_bibliotecaTags->Falha(TagServer);
         }
     }
-    if (falha.isEmpty()) return;
+    if (falha.isEmpty()) {
+        if (m_trafego)
+            m_trafego->record(QStringLiteral("tags"), true, QByteArray::number(indice) + '=' + valor.toLatin1());
+        return;
+    }
     // A write that fails is the controller's trouble: told to the operator, never raised on the
     // window, so that stopping the line always completes.
     const QString texto = tr("Tag %1 (%2) não recebeu \"%3\": %4").arg(nomeTag, QString::number(indice), valor, falha);
@@ -177,6 +181,12 @@ bool TThreadLeitura::lerItemTag(int indice, QString& valor, QString& falha) {
         m_bibliotecaTags->ConvertFileTimeToVBDate(carimbo, &data);
         mytimestamp = data;
         valor = QString::fromLatin1(v.text);
+    }
+    // The identification tag is polled while the line waits: recorded when it changes, and at each
+    // box (a raised tag is always followed by the reads of the box's data tags).
+    if (m_trafego && (indice != 99 || valor != m_identificacaoGravada || valor == u"1")) {
+        if (indice == 99) m_identificacaoGravada = valor;
+        m_trafego->record(QStringLiteral("tags"), false, QByteArray::number(indice) + '=' + valor.toLatin1());
     }
     return true;
 }

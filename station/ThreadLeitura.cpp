@@ -31,6 +31,7 @@ TThreadLeitura::TThreadLeitura(IJanelaEstacao& janela, std::shared_ptr<TEstadoEs
     vEsteira = m_dados.linha.value(QStringLiteral("fornecedor_esteira_automat")).toString();
     vImprimiEtiquetaErro = m_dados.linha.value(QStringLiteral("imprime_etiqueta_erro")).toInt();
     CriarConsultas(consultas);
+    m_trafego = traffic::Recorder::forLine(m_dados.linha.value(QStringLiteral("id_linha_producao")).toLongLong());
     if (vEsteira != u"Asuan") {
         VerificarPerifericos();
         return;
@@ -82,6 +83,7 @@ void TThreadLeitura::VerificarPerifericos() {
 
     if (vEsteira == u"Aplipack") {
         ssClientAutomatizacao = std::make_unique<TClientSocket>();
+        ssClientAutomatizacao->trafego = {m_trafego, QStringLiteral("aplipack")};
         connect(ssClientAutomatizacao.get(), &TClientSocket::lido, ssClientAutomatizacao.get(),
                 [estado = m_estado](const QByteArray& d) { estado->ssClientAutomatizacaoRead(d); });
         m_janela->LimparMonitoragem();
@@ -100,6 +102,7 @@ void TThreadLeitura::VerificarPerifericos() {
     }
     if (vEsteira == u"Torfresma") {
         ssServerAutomatizacao = std::make_unique<TServerSocket>();
+        ssServerAutomatizacao->trafego = {m_trafego, QStringLiteral("torfresma")};
         connect(ssServerAutomatizacao.get(), &TServerSocket::clienteLeu, ssServerAutomatizacao.get(),
                 [estado = m_estado](const QByteArray& d) { estado->ssServerAutomatizacaoClientRead(d); });
         // The line's equipment connects to the station: when the line names it, no other peer.
@@ -136,6 +139,7 @@ void TThreadLeitura::VerificarPerifericos() {
     }
 
     ComPortLeitor = std::make_unique<TComPort>();
+    ComPortLeitor->trafego = {m_trafego, QStringLiteral("leitor")};
     DataPacketLeitor = std::make_unique<TComDataPacket>();
     connect(DataPacketLeitor.get(), &TComDataPacket::Packet, DataPacketLeitor.get(),
             [estado = m_estado, janela = m_janela, vivo = m_objetoJanela](const QString& p) {
@@ -164,6 +168,7 @@ void TThreadLeitura::VerificarPerifericos() {
     connect(DataPacketBalanca.get(), &TComDataPacket::Packet, DataPacketBalanca.get(),
             [estado = m_estado](const QString& p) { estado->DataPacketBalancaPacket(p); });
     ssClientBalanca = std::make_unique<TClientSocket>();
+    ssClientBalanca->trafego = {m_trafego, QStringLiteral("balanca-rede")};
     ssClientBalanca->suprimirErros = false;
     connect(ssClientBalanca.get(), &TClientSocket::lido, ssClientBalanca.get(),
             [estado = m_estado](const QByteArray& d) { estado->ssClientBalancaRead(d); });
@@ -254,7 +259,12 @@ void TThreadLeitura::CriaListaBalanca() {
                                         int(lista.fieldByName(QStringLiteral("ID_PARAMETRO_BALANCA_ITEM")).asInteger()),
                                         copia);
         if (copia.balancaComunicacao == u"S") {
-            FListaDeBalanca.push_back(std::make_unique<TComPort>());
+            auto porta = std::make_unique<TComPort>();
+            // The station's scales in the list's order: "balanca", "balanca2", ...
+            const int serie = int(FListaDeBalanca.size()) + 1;
+            porta->trafego = {m_trafego,
+                              serie == 1 ? QStringLiteral("balanca") : QStringLiteral("balanca%1").arg(serie)};
+            FListaDeBalanca.push_back(std::move(porta));
         } else if (copia.balancaComunicacao == u"I") {
             FListaDeBalanca.push_back(std::make_unique<TClientSocket>());
         }

@@ -261,6 +261,9 @@ private:
     TDadosEstacao m_dados;
     std::map<QString, std::unique_ptr<db::Query>> m_consultas;
 
+    /// The line's traffic recorder; null while recording is off.
+    std::shared_ptr<traffic::Recorder> m_trafego;
+    QString m_identificacaoGravada;  ///< reading thread: the identification tag's last recorded value
     const TBibliotecaTags* m_bibliotecaTags = nullptr;
     std::atomic<bool> m_tagsDesligadas{false};  ///< the window has closed the tag connection
     std::mutex m_tagsMutex;

@@ -8,7 +8,8 @@
 # TARGET: balanca (the scale routine, the default), zpl (the ZPL renderer), pacote (the serial
 # packet splitter), quadro (the production cycle's frames), modelo_zpl (ZPL template filling),
 # hex (HexParaTexto), bind (bind variables of statements), tags (tag maps and tag server names),
-# layout (record layout fields), script (the simulators' command lines and scripts).
+# layout (record layout fields), script (the simulators' command lines and scripts), trafego (the
+# lines of a traffic recording).
 # Seeds are read from tests/fuzz/corpus-TARGET (corpus/ for balanca) and never written.
 #
 # Environment: FUZZ_BUILD_ONLY=1 builds and stops; FUZZ_RUNS=N runs N inputs instead of SECONDS;
@@ -36,7 +37,7 @@ configure() {
         libs=(-lzint)
         ;;
     pacote)
-        sources=(peripherals/Perifericos.cpp)
+        sources=(peripherals/Perifericos.cpp peripherals/Trafego.cpp)
         moc=(peripherals/Perifericos.h)
         qt=(Qt6Network Qt6SerialPort)
         ;;
@@ -54,6 +55,7 @@ configure() {
         libs=(-lpq)
         ;;
     script) sources=(tools/simulador/Script.cpp) ;;
+    trafego) sources=(peripherals/Trafego.cpp) ;;
     *)
         echo "run_fuzz.sh: unknown target $1" >&2
         return 2

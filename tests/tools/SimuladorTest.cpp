@@ -357,7 +357,8 @@ TEST(SimuladorTest, BadCommandLinesStopWithUsageStatus) {
     for (const QStringList& args :
          {QStringList{"balanca"}, QStringList{"balanca", "--porta", "/dev/null", "--linha", "x"},
           QStringList{"leitor", "--porta", "/dev/null", "--desconhecida", "1"},
-          QStringList{"aplipack", "--porta-tcp", "70000"}, QStringList{"voar"}}) {
+          QStringList{"aplipack", "--porta-tcp", "70000"}, QStringList{"voar"}, QStringList{"reproduzir"},
+          QStringList{"reproduzir", "--arquivo", "/dev/null", "--velocidade", "0"}}) {
         SCOPED_TRACE(args.join(u' ').toStdString());
         QProcess process;
         process.start(QStringLiteral(KORVA_SIMULADOR_PATH), args);
@@ -365,6 +366,42 @@ TEST(SimuladorTest, BadCommandLinesStopWithUsageStatus) {
         EXPECT_EQ(process.exitCode(), 2);
         EXPECT_TRUE(process.readAllStandardError().startsWith("simulador: "));
     }
+}
+
+// An "Asuan" line's recorded tag reads become the line controller's script: one box per raised
+// identification tag, its frame from the data tags, after the recorded pause at the replay's speed.
+TEST(SimuladorTest, ReplayTurnsRecordedTagReadsIntoTheControllersScript) {
+    QTemporaryFile recording;
+    ASSERT_TRUE(recording.open());
+    const auto box = [&](const char* time, const QByteArray& frame) {
+        recording.write(QByteArray(time) + " tags RX 99=1\n");
+        for (int i = 0; i < 32; ++i) {
+            const int code = i < frame.size() ? static_cast<unsigned char>(frame.at(i)) : 0;
+            recording.write(QByteArray(time) + " tags RX " + QByteArray::number(i) + '=' + QByteArray::number(code) +
+                            '\n');
+        }
+        recording.write(QByteArray(time) + " tags TX 98=1\n");
+        recording.write(QByteArray(time) + " tags RX 99=0\n");
+    };
+    recording.write("# a comment\n");
+    box("2026-12-15T10:00:00.000-03:00", "0001010101040000001R1012%18500g");
+    recording.write("2026-12-15T10:00:01.000-03:00 leitor RX \\x02ignored\n");
+    box("2026-12-15T10:00:03.000-03:00", "0001010201040000002R1012%05000g");
+    recording.write("2026-12-15T10:00:04.000-03:00 tags RX 99=");  // cut by a crash
+    recording.flush();
+    QTemporaryFile script;
+    ASSERT_TRUE(script.open());
+
+    Simulator replay({"reproduzir", "--arquivo", recording.fileName(), "--velocidade", "2", "--roteiro-controlador",
+                      script.fileName(), "--atraso-inicial-ms", "0"});
+    ASSERT_TRUE(replay.finish());
+    EXPECT_TRUE(
+        containsInOrder(replay.lines(), {QStringLiteral("ROTEIRO CONTROLADOR 2 caixas"),
+                                         QStringLiteral("IGNORADO leitor 1"), QStringLiteral("FIM 0 registros")}));
+    EXPECT_EQ(replay.count(QStringLiteral("ULTIMA LINHA CORTADA")), 1);
+    script.seek(0);
+    EXPECT_EQ(script.readAll(),
+              QByteArray("0 0001010101040000001R1012%18500g\n1500 0001010201040000002R1012%05000g\n"));
 }
 
 }  // namespace

@@ -8,3 +8,5 @@ int runSerialReader(const Options& options);
 int runNetworkScale(const Options& options);
 int runAplipack(const Options& options);
 int runTorfresma(const Options& options);
+/// Plays recorded traffic files back, in their order.
+int runReplay(const QStringList& files, const Options& options);

@@ -7,55 +7,10 @@
 #include <unistd.h>
 
 #include "Devices.h"
+#include "Links.h"
 #include "Scale.h"
 
 namespace {
-
-class SerialLine {
-public:
-    SerialLine() = default;
-    ~SerialLine() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    SerialLine(const SerialLine&) = delete;
-    SerialLine& operator=(const SerialLine&) = delete;
-
-    bool open(const QString& path) {
-        m_path = path;
-        m_fd = ::open(path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-        if (m_fd < 0) return fail();
-        if (::isatty(m_fd)) {
-            // Raw: no echo, no line editing and no newline translation, as a device line is.
-            termios settings{};
-            if (::tcgetattr(m_fd, &settings) != 0) return fail();
-            ::cfmakeraw(&settings);
-            settings.c_cflag |= CLOCAL | CREAD;
-            if (::tcsetattr(m_fd, TCSANOW, &settings) != 0) return fail();
-        }
-        return true;
-    }
-
-    bool write(const QByteArray& data) {
-        qsizetype done = 0;
-        while (done < data.size()) {
-            const ssize_t n = ::write(m_fd, data.constData() + done, static_cast<size_t>(data.size() - done));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) return fail();
-            done += n;
-        }
-        logLine(QStringLiteral("ENVIADO"), escapeForLog(data));
-        return true;
-    }
-
-private:
-    bool fail() {
-        std::fprintf(stderr, "simulador: %s: %s\n", m_path.toLocal8Bit().constData(), std::strerror(errno));
-        return false;
-    }
-
-    QString m_path;
-    int m_fd = -1;
-};
 
 QString requiredPort(const Options& options) {
     const QString path = options.text(QStringLiteral("porta"));
