@@ -52,12 +52,14 @@ struct PontoMinuto {
     int minutosAtras = 0;  ///< 0: the minute running now
     int boas = 0;
     int falhas = 0;
+    bool operator==(const PontoMinuto&) const = default;
 };
 
 struct FalhaCodigo {
     QString codigo;  ///< ERROR_nnnn
     QString texto;   ///< the recorded message after its code
     int quantidade = 0;
+    bool operator==(const FalhaCodigo&) const = default;
 };
 
 struct FiguraProduto {
@@ -68,6 +70,7 @@ struct FiguraProduto {
     std::optional<double> media;      ///< average net weight of the boxes weighed
     std::optional<double> padrao;     ///< the product's standard net weight
     std::optional<double> diferenca;  ///< average minus standard
+    bool operator==(const FiguraProduto&) const = default;
 };
 
 /// What the panel draws.
@@ -84,6 +87,7 @@ struct Figuras {
     std::optional<double> p95Ms;
     std::optional<double> intervaloPermitidoMs;  ///< the time the nominal pace allows per box
     QList<FiguraProduto> produtos;
+    bool operator==(const Figuras&) const = default;
 };
 
 /// The nearest-rank percentile (0-100) of the samples; none when there are none.

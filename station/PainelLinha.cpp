@@ -94,8 +94,28 @@ PainelLinha::PainelLinha(std::shared_ptr<TEstadoEstacao> estado, QWidget* parent
     }
     layout->addWidget(vista(m_graficoMinutos, this), 0, 0, 1, 2);
 
+    // The bar charts keep their series and axes; a reading changes their values.
     m_graficoFalhas = new QChart();
     m_graficoFalhas->legend()->hide();
+    auto* barras = new QHorizontalBarSeries(m_graficoFalhas);
+    m_barrasFalhas = new QBarSet(QString(), barras);
+    m_barrasFalhas->setColor(kCorFalhas);
+    barras->append(m_barrasFalhas);
+    m_graficoFalhas->addSeries(barras);
+    auto* eixoCodigos = new QBarCategoryAxis(m_graficoFalhas);
+    auto* eixoQuantidade = new QValueAxis(m_graficoFalhas);
+    eixoQuantidade->setLabelFormat(QStringLiteral("%d"));
+    m_graficoFalhas->addAxis(eixoCodigos, Qt::AlignLeft);
+    m_graficoFalhas->addAxis(eixoQuantidade, Qt::AlignBottom);
+    barras->attachAxis(eixoCodigos);
+    barras->attachAxis(eixoQuantidade);
+    connect(m_barrasFalhas, &QBarSet::hovered, this, [this](bool sobre, int indice) {
+        if (sobre && indice >= 0 && indice < m_textosFalhas.size()) {
+            QToolTip::showText(QCursor::pos(), m_textosFalhas[indice]);
+        } else {
+            QToolTip::hideText();
+        }
+    });
     layout->addWidget(vista(m_graficoFalhas, this), 0, 2);
 
     m_graficoParcela = new QChart();
@@ -106,6 +126,19 @@ PainelLinha::PainelLinha(std::shared_ptr<TEstadoEstacao> estado, QWidget* parent
 
     m_graficoTempo = new QChart();
     m_graficoTempo->legend()->hide();
+    auto* tempo = new QHorizontalBarSeries(m_graficoTempo);
+    m_barrasTempo = new QBarSet(QString(), tempo);
+    m_barrasTempo->append({0, 0, 0});
+    tempo->append(m_barrasTempo);
+    m_graficoTempo->addSeries(tempo);
+    auto* eixoTempos = new QBarCategoryAxis(m_graficoTempo);
+    auto* eixoMs = new QValueAxis(m_graficoTempo);
+    eixoMs->setLabelFormat(QStringLiteral("%.0f"));
+    eixoMs->setTickCount(3);
+    m_graficoTempo->addAxis(eixoTempos, Qt::AlignLeft);
+    m_graficoTempo->addAxis(eixoMs, Qt::AlignBottom);
+    tempo->attachAxis(eixoTempos);
+    tempo->attachAxis(eixoMs);
     layout->addWidget(vista(m_graficoTempo, this), 1, 0);
 
     auto* textos = new QVBoxLayout();
@@ -136,7 +169,8 @@ PainelLinha::PainelLinha(std::shared_ptr<TEstadoEstacao> estado, QWidget* parent
     layout->setColumnStretch(1, 1);
     layout->setColumnStretch(2, 2);
     layout->setColumnStretch(3, 2);
-    setMinimumHeight(400);
+    // A fixed height: new figures never lay the window out again (the grid's rows are measured then).
+    setFixedHeight(400);
 
     m_timer.setInterval(intervaloMs());
     connect(&m_timer, &QTimer::timeout, this, [this] { ler(); });
@@ -198,6 +232,8 @@ void PainelLinha::traduzir() {
     m_graficoFalhas->setTitle(tr("Falhas do dia por código"));
     m_graficoParcela->setTitle(tr("Caixas boas do dia"));
     m_graficoTempo->setTitle(tr("Tempo por caixa (ms)"));
+    if (auto* eixo = qobject_cast<QBarCategoryAxis*>(m_graficoTempo->axes(Qt::Vertical).value(0)))
+        eixo->setCategories({tr("p50"), tr("p95"), tr("permitido")});
     m_produtos->setHorizontalHeaderLabels({tr("Produto"), tr("Descrição"), tr("Caixas"), tr("Líquido (kg)"),
                                            tr("Média (kg)"), tr("Padrão (kg)"), tr("Dif. (kg)")});
 }
@@ -237,8 +273,14 @@ void PainelLinha::aoLer(const painel::Leitura& leitura) {
         return;
     }
     m_erro->hide();
-    m_figuras = painel::calcular(leitura, m_estado ? m_estado->temposCaixa.tempos() : QList<qint64>());
+    painel::Figuras figuras = painel::calcular(leitura, m_estado ? m_estado->temposCaixa.tempos() : QList<qint64>());
     ++m_leituras;
+    // A line standing still is not drawn again.
+    if (figuras == m_figuras && m_leituras > 1) {
+        emit atualizado();
+        return;
+    }
+    m_figuras = std::move(figuras);
     desenhar();
     emit atualizado();
 }
@@ -268,44 +310,27 @@ void PainelLinha::desenhar() {
 
     // The failures' bars: one per code, its wording on hover, the most frequent on top (the axis
     // lists its categories from the bottom).
-    m_graficoFalhas->removeAllSeries();
-    for (QAbstractAxis* eixo : m_graficoFalhas->axes()) {
-        m_graficoFalhas->removeAxis(eixo);
-        delete eixo;
-    }
-    auto* barras = new QHorizontalBarSeries();
-    m_barrasFalhas = new QBarSet(tr("Falhas"));
-    m_barrasFalhas->setColor(kCorFalhas);
     QStringList codigos;
-    QStringList textos;
+    QList<qreal> quantidades;
+    m_textosFalhas.clear();
     int maisFalhas = 1;
     for (auto it = f.falhas.crbegin(); it != f.falhas.crend(); ++it) {
-        const painel::FalhaCodigo& falha = *it;
-        m_barrasFalhas->append(falha.quantidade);
-        codigos.append(falha.codigo.mid(falha.codigo.indexOf(u'_') + 1));
-        textos.append(QStringLiteral("%1: %2 (%3)").arg(falha.codigo, textoErro(falha)).arg(falha.quantidade));
-        maisFalhas = std::max(maisFalhas, falha.quantidade);
+        quantidades.append(it->quantidade);
+        codigos.append(it->codigo.mid(it->codigo.indexOf(u'_') + 1));
+        m_textosFalhas.append(QStringLiteral("%1: %2 (%3)").arg(it->codigo, textoErro(*it)).arg(it->quantidade));
+        maisFalhas = std::max(maisFalhas, it->quantidade);
     }
-    barras->append(m_barrasFalhas);
-    m_graficoFalhas->addSeries(barras);
-    auto* eixoCodigos = new QBarCategoryAxis();
-    eixoCodigos->append(codigos.isEmpty() ? QStringList{QStringLiteral("-")} : codigos);
-    auto* eixoQuantidade = new QValueAxis();
-    eixoQuantidade->setRange(0, maisFalhas);
-    eixoQuantidade->setLabelFormat(QStringLiteral("%d"));
-    eixoQuantidade->setTickCount(std::min(maisFalhas, 4) + 1);
-    eixoQuantidade->applyNiceNumbers();
-    m_graficoFalhas->addAxis(eixoCodigos, Qt::AlignLeft);
-    m_graficoFalhas->addAxis(eixoQuantidade, Qt::AlignBottom);
-    barras->attachAxis(eixoCodigos);
-    barras->attachAxis(eixoQuantidade);
-    connect(m_barrasFalhas, &QBarSet::hovered, this, [textos](bool sobre, int indice) {
-        if (sobre && indice >= 0 && indice < textos.size()) {
-            QToolTip::showText(QCursor::pos(), textos[indice]);
-        } else {
-            QToolTip::hideText();
-        }
-    });
+    m_barrasFalhas->remove(0, m_barrasFalhas->count());
+    m_barrasFalhas->append(quantidades);
+    if (auto* eixo = qobject_cast<QBarCategoryAxis*>(m_graficoFalhas->axes(Qt::Vertical).value(0))) {
+        const QStringList categorias = codigos.isEmpty() ? QStringList{QStringLiteral("-")} : codigos;
+        if (eixo->categories() != categorias) eixo->setCategories(categorias);
+    }
+    if (auto* eixo = qobject_cast<QValueAxis*>(m_graficoFalhas->axes(Qt::Horizontal).value(0))) {
+        eixo->setRange(0, maisFalhas);
+        eixo->setTickCount(std::min(maisFalhas, 4) + 1);
+        eixo->applyNiceNumbers();
+    }
 
     m_serieParcela->clear();
     if (f.parcelaBoas) {
@@ -318,29 +343,13 @@ void PainelLinha::desenhar() {
         m_graficoParcela->setTitle(tr("Caixas boas do dia: sem registros"));
     }
 
-    m_graficoTempo->removeAllSeries();
-    for (QAbstractAxis* eixo : m_graficoTempo->axes()) {
-        m_graficoTempo->removeAxis(eixo);
-        delete eixo;
-    }
-    auto* tempo = new QHorizontalBarSeries();
-    m_barrasTempo = new QBarSet(tr("ms"));
-    m_barrasTempo->append({f.p50Ms.value_or(0), f.p95Ms.value_or(0), f.intervaloPermitidoMs.value_or(0)});
+    const QList<qreal> tempos{f.p50Ms.value_or(0), f.p95Ms.value_or(0), f.intervaloPermitidoMs.value_or(0)};
+    for (int i = 0; i < 3; ++i) m_barrasTempo->replace(i, tempos[i]);
     // The station keeps up while its p95 stays inside the time the line allows.
     const bool folga = !f.p95Ms || !f.intervaloPermitidoMs || *f.p95Ms <= *f.intervaloPermitidoMs;
     m_barrasTempo->setColor(folga ? kCorBoas : kCorFalhas);
-    tempo->append(m_barrasTempo);
-    m_graficoTempo->addSeries(tempo);
-    auto* eixoTempos = new QBarCategoryAxis();
-    eixoTempos->append({tr("p50"), tr("p95"), tr("permitido")});
-    auto* eixoMs = new QValueAxis();
-    eixoMs->setRange(0, std::max({1.0, f.p95Ms.value_or(0), f.intervaloPermitidoMs.value_or(0)}) * 1.1);
-    eixoMs->setLabelFormat(QStringLiteral("%.0f"));
-    eixoMs->setTickCount(3);
-    m_graficoTempo->addAxis(eixoTempos, Qt::AlignLeft);
-    m_graficoTempo->addAxis(eixoMs, Qt::AlignBottom);
-    tempo->attachAxis(eixoTempos);
-    tempo->attachAxis(eixoMs);
+    if (auto* eixo = qobject_cast<QValueAxis*>(m_graficoTempo->axes(Qt::Horizontal).value(0)))
+        eixo->setRange(0, std::max({1.0, f.p95Ms.value_or(0), f.intervaloPermitidoMs.value_or(0)}) * 1.1);
 
     QString texto = f.p50Ms ? tr("Tempo da estação por caixa: p50 %1 ms, p95 %2 ms (últimas %3 caixas).")
                                   .arg(numero(*f.p50Ms, 1), numero(*f.p95Ms, 1))
@@ -353,11 +362,6 @@ void PainelLinha::desenhar() {
     m_tempo->setText(texto);
 
     m_produtos->setRowCount(int(f.produtos.size()));
-    const auto celula = [this](int linha, int coluna, const QString& valor, bool numerico) {
-        auto* item = new QTableWidgetItem(valor);
-        if (numerico) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_produtos->setItem(linha, coluna, item);
-    };
     const auto opcional = [](const std::optional<double>& v, int casas) {
         return v ? numero(*v, casas) : QStringLiteral("-");
     };
@@ -372,4 +376,14 @@ void PainelLinha::desenhar() {
         const QString sinal = p.diferenca && *p.diferenca > 0 ? QStringLiteral("+") : QString();
         celula(i, 6, p.diferenca ? sinal + numero(*p.diferenca, 3) : QStringLiteral("-"), true);
     }
+}
+
+void PainelLinha::celula(int linha, int coluna, const QString& texto, bool numerico) {
+    QTableWidgetItem* item = m_produtos->item(linha, coluna);
+    if (!item) {
+        item = new QTableWidgetItem();
+        if (numerico) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        m_produtos->setItem(linha, coluna, item);
+    }
+    if (item->text() != texto) item->setText(texto);
 }

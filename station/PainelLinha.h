@@ -65,6 +65,8 @@ private:
     void aoLer(const painel::Leitura& leitura);
     void desenhar();
     void traduzir();
+    /// Sets a cell's text, keeping its item: the table is redrawn only where a figure changed.
+    void celula(int linha, int coluna, const QString& texto, bool numerico);
 
     std::shared_ptr<TEstadoEstacao> m_estado;
     double m_linha = 0;
@@ -82,6 +84,7 @@ private:
     QChart* m_graficoFalhas = nullptr;
     QBarSet* m_barrasFalhas = nullptr;
     QBarSet* m_barrasTempo = nullptr;
+    QStringList m_textosFalhas;  ///< each failure bar's hover text
     QChart* m_graficoParcela = nullptr;
     QPieSeries* m_serieParcela = nullptr;
     QChart* m_graficoTempo = nullptr;
