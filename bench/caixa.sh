@@ -79,6 +79,12 @@ impressora=$!
 sim=$build/bin/simulador
 export ClientName=ESTACAO01 PGUSER=operador PGDATABASE=korva QT_QPA_PLATFORM=offscreen
 export KORVA_PAUSA_ETIQUETA_MS=$pausa KORVA_ECO_CONSOLE=1
+# KORVA_BENCH_PAINEL=1 runs the stations with the line's panel shown (the workstation's choice, kept
+# in a settings folder of the run's own); without it the panel is hidden.
+painel=$([ -n "${KORVA_BENCH_PAINEL:-}" ] && echo true || echo false)
+export XDG_CONFIG_HOME=$trabalho/config
+mkdir -p "$XDG_CONFIG_HOME/korva"
+printf '[estacoes]\nESTACAO01\\painel_linha=%s\n' "$painel" >"$XDG_CONFIG_HOME/korva/estacao.ini"
 # KORVA_BENCH_LINHAS chooses the lines (default all three).
 linhas=${KORVA_BENCH_LINHAS:-torfresma aplipack serial}
 
@@ -150,7 +156,7 @@ fi
 kill "$impressora" 2>/dev/null || true
 impressora=
 
-echo "bench/caixa.sh: $caixas caixas por linha, pausa da etiqueta ${pausa} ms, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) núcleos"
+echo "bench/caixa.sh: $caixas caixas por linha, pausa da etiqueta ${pausa} ms, painel da linha $([ "$painel" = true ] && echo mostrado || echo oculto), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) núcleos"
 python3 bench/caixa_resumo.py "$ida_volta" "Torfresma=$trabalho/torfresma.csv" "Aplipack=$trabalho/aplipack.csv" \
     "Serial=$trabalho/serial.csv"
 # A line that fell short fails the run (CI runs a few boxes only to show the bench still works).

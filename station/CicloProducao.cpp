@@ -307,7 +307,8 @@ void TThreadLeitura::Execute() {
             }
         }
         if (!vERRO.isEmpty()) RegistrarFalha();
-        m_tempos.concluir(vEsteira, vERRO.isEmpty());
+        const qint64 tempoUs = m_tempos.concluir(vEsteira, vERRO.isEmpty());
+        if (tempoUs >= 0) m_estado->temposCaixa.acrescentar(tempoUs);
     }
 }
 

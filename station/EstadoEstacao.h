@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "TemposCaixa.h"
+
 /// Wakes the reading thread when a peripheral delivered something or a stop was asked for, so
 /// that it waits without spinning.
 class TSinal {
@@ -140,6 +142,9 @@ struct TEstadoEstacao {
     TRetornoRecebido vRetornossServerAutomatizacao{&sinal};
     /// The last automation message the cycle accepted; survives from thread to thread.
     TRetornoRecebido vControleValor;
+
+    /// The station's own time of each of its last boxes, for the line's panel.
+    TAnelTempos temposCaixa;
 
     /// The most a network scale's unread stream keeps (its newest characters).
     static constexpr qsizetype kLimiteBalancaRede = 4096;

@@ -31,22 +31,24 @@ bool TemposCaixa::ativo() {
 }
 
 void TemposCaixa::iniciar() {
+    m_relogio.start();
     if (!ativo()) return;
     m_pausaUs = 0;
     m_impressoraUs = 0;
     m_comandosInicio = db::statementsOffWindowThread();
-    m_relogio.start();
 }
 
-void TemposCaixa::concluir(const QString& esteira, bool ok) {
-    if (!ativo() || !m_relogio.isValid()) return;
+qint64 TemposCaixa::concluir(const QString& esteira, bool ok) {
+    if (!m_relogio.isValid()) return -1;
     const qint64 totalUs = m_relogio.nsecsElapsed() / 1000;
-    const quint64 comandos = db::statementsOffWindowThread() - m_comandosInicio;
     m_relogio.invalidate();
+    if (!ativo()) return totalUs;
+    const quint64 comandos = db::statementsOffWindowThread() - m_comandosInicio;
     Arquivo& a = arquivo();
     std::lock_guard lock(a.mutex);
     std::fprintf(a.f, "%s;%s;%lld;%lld;%llu;%lld\n", esteira.toUtf8().constData(), ok ? "ok" : "erro",
                  static_cast<long long>(totalUs), static_cast<long long>(m_pausaUs),
                  static_cast<unsigned long long>(comandos), static_cast<long long>(m_impressoraUs));
     std::fflush(a.f);
+    return totalUs;
 }

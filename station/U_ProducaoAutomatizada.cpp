@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <limits>
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,12 +15,14 @@
 #include <QPixmap>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShortcut>
 #include <QStyle>
 #include <QTcpSocket>
 #include <QWindow>
 
 #include "EtiquetasImpressas.h"
+#include "PainelLinha.h"
 #include "ZplRenderer.h"
 #include "database/U_BancoDados.h"
 #include "database/U_Estacao.h"
@@ -174,6 +177,16 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     connect(ui->cbMonitorar, &QCheckBox::clicked, this, [this] { ui::guarded([this] { cbMonitorarClick(); }); });
     connect(ui->edtprogresso, &QLineEdit::textChanged, this, [this] { edtprogressoChange(); });
     connect(&m_timerThread, &QTimer::timeout, this, [this] { ui::guarded([this] { TimerThreadTimer(); }); });
+    // The line's panel sits between the grid and the legend; hidden, it takes no room.
+    m_painel = new PainelLinha(m_estado, this);
+    m_painel->hide();
+    ui->layoutJanela->insertWidget(ui->layoutJanela->indexOf(ui->pnLegenda), m_painel);
+    m_opcaoPainel = new QCheckBox(tr("Painel da linha"), this);
+    m_opcaoPainel->setObjectName(QStringLiteral("cbPainelLinha"));
+    ui->layoutLegenda->insertWidget(ui->layoutLegenda->indexOf(ui->cbMonitorar), m_opcaoPainel);
+    connect(m_opcaoPainel, &QCheckBox::clicked, this,
+            [this](bool marcado) { ui::guarded([this, marcado] { mostrarPainel(marcado); }); });
+
     // The window sees F10 before any of its controls.
     auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     f10->setContext(Qt::WindowShortcut);
@@ -209,6 +222,7 @@ void TF_ProducaoAutomatizada::changeEvent(QEvent* evento) {
     ui->edtprogresso->setText(progresso);
     emit m_grade.headerDataChanged(Qt::Horizontal, 0, TModeloGradeProducao::NumeroColunas - 1);
     ui->btnInicio->setText(m_executando ? tr("Parar") : tr("Iniciar"));
+    m_opcaoPainel->setText(tr("Painel da linha"));
     if (m_mostrada) {
         const bool asuan = linhaAtual().value(QStringLiteral("fornecedor_esteira_automat")).toString() == u"Asuan";
         setWindowTitle(asuan ? tr("Produção Automática - Asuan")
@@ -299,6 +313,7 @@ void TF_ProducaoAutomatizada::FormShow() {
     }
     ui->edtestacao->setText(NomeEstacao());
     AtualizarBotaoInicio();
+    restaurarPainel();
 
     const QVariant codigoEmpresa = linhaAtual().value(QStringLiteral("codigo_empresa"));
     db::Query& parametros = m_consultas.Q_Parametros();
@@ -346,6 +361,7 @@ void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll() {
     processo.close();
     processo.paramByName(QStringLiteral("id_linha_producao")).setReal(linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble());
     processo.open();
+    m_painel->definirLinha(linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble());
     if (m_mostrada) btnatualizarClick();
 }
 
@@ -847,5 +863,36 @@ void TF_ProducaoAutomatizada::mostrarEstadoImpressora(const QString& texto, bool
     ui->lblImpressora->setText(linha);
     ui->lblImpressora->setStyleSheet(pronta ? QStringLiteral("color: rgb(0, 128, 0);")
                                             : QStringLiteral("color: rgb(204, 0, 0);"));
+    m_painel->mostrarImpressora(PortaDeRede(m_portaImpressora)
+                                    ? linha
+                                    : tr("Impressora %1: estado não consultado (não é de rede)").arg(m_portaImpressora),
+                                pronta);
     if (ui->lblImpressora->isVisibleTo(this)) ecoar(QStringLiteral("impressora: ") + linha);
+}
+
+namespace {
+
+// The workstation's own choices, under its name: several stations may share a login.
+QString chavePainel(const QString& estacao) {
+    return QStringLiteral("estacoes/%1/painel_linha").arg(estacao);
+}
+
+std::unique_ptr<QSettings> configuracaoEstacao() {
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("korva"),
+                                       QStringLiteral("estacao"));
+}
+
+}  // namespace
+
+void TF_ProducaoAutomatizada::restaurarPainel() {
+    const bool mostrar = configuracaoEstacao()->value(chavePainel(ui->edtestacao->text()), false).toBool();
+    m_opcaoPainel->setChecked(mostrar);
+    m_painel->setVisible(mostrar);
+}
+
+void TF_ProducaoAutomatizada::mostrarPainel(bool mostrar) {
+    m_painel->setVisible(mostrar);
+    const auto configuracao = configuracaoEstacao();
+    configuracao->setValue(chavePainel(ui->edtestacao->text()), mostrar);
+    configuracao->sync();
 }

@@ -15,7 +15,9 @@
 #include "ThreadLeitura.h"
 #include "dialogs/ListaErros.h"
 
+class QCheckBox;
 class QLabel;
+class PainelLinha;
 
 namespace Ui {
 class TF_ProducaoAutomatizada;
@@ -73,6 +75,9 @@ public:
     /// Rows of the line list (Q_Empresa) in the selector's order.
     const QList<QVariantMap>& linhas() const { return m_linhas; }
     QVariantMap linhaAtual() const;
+    /// The line's panel under the grid, shown by its check box.
+    PainelLinha* painelLinha() const { return m_painel; }
+    QCheckBox* opcaoPainel() const { return m_opcaoPainel; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -131,6 +136,12 @@ private:
     QLabel* m_imagemEtiqueta = nullptr;
     QString m_portaImpressora;
     TBloqueioJanela* m_sondaBloqueio = nullptr;  ///< KORVA_BLOQUEIO_JANELA only
+
+    /// The panel shown or hidden as the workstation last left it.
+    void restaurarPainel();
+    void mostrarPainel(bool mostrar);
+    PainelLinha* m_painel = nullptr;
+    QCheckBox* m_opcaoPainel = nullptr;
 };
 
 /// The newest station window.
