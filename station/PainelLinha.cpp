@@ -25,6 +25,7 @@
 
 #include "EstadoEstacao.h"
 #include "dialogs/ListaErros.h"
+#include "platform/Formats.h"
 #include "platform/db/Database.h"
 
 namespace {
@@ -63,8 +64,9 @@ QString textoErro(const painel::FalhaCodigo& falha) {
     return falha.texto;
 }
 
+// The plant's number format, as the grid shows weights ("3.194,560").
 QString numero(double valor, int casas) {
-    return QLocale().toString(valor, 'f', casas);
+    return FormatarNumero(valor, casas > 0 ? QStringLiteral("#,##0.") + QString(casas, u'0') : QStringLiteral("#,##0"));
 }
 
 }  // namespace

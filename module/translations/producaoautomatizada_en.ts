@@ -303,6 +303,117 @@
     </message>
 </context>
 <context>
+    <name>PainelLinha</name>
+    <message>
+        <source>Caixas por minuto na última hora</source>
+        <translation>Boxes per minute in the last hour</translation>
+    </message>
+    <message>
+        <source>Boas</source>
+        <translation>Good</translation>
+    </message>
+    <message>
+        <source>Falhas</source>
+        <translation>Failures</translation>
+    </message>
+    <message>
+        <source>Ritmo nominal</source>
+        <translation>Nominal pace</translation>
+    </message>
+    <message>
+        <source>Falhas do dia por código</source>
+        <translation>Failures of the day by code</translation>
+    </message>
+    <message>
+        <source>Caixas boas do dia</source>
+        <translation>Good boxes of the day</translation>
+    </message>
+    <message>
+        <source>Tempo por caixa (ms)</source>
+        <translation>Time per box (ms)</translation>
+    </message>
+    <message>
+        <source>p50</source>
+        <translation>p50</translation>
+    </message>
+    <message>
+        <source>p95</source>
+        <translation>p95</translation>
+    </message>
+    <message>
+        <source>permitido</source>
+        <translation>allowed</translation>
+    </message>
+    <message>
+        <source>Produto</source>
+        <translation>Product</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Caixas</source>
+        <translation>Boxes</translation>
+    </message>
+    <message>
+        <source>Líquido (kg)</source>
+        <translation>Net (kg)</translation>
+    </message>
+    <message>
+        <source>Média (kg)</source>
+        <translation>Average (kg)</translation>
+    </message>
+    <message>
+        <source>Padrão (kg)</source>
+        <translation>Standard (kg)</translation>
+    </message>
+    <message>
+        <source>Dif. (kg)</source>
+        <translation>Diff. (kg)</translation>
+    </message>
+    <message>
+        <source>Painel sem leitura: %1</source>
+        <translation>Panel not read: %1</translation>
+    </message>
+    <message>
+        <source>Boas %1</source>
+        <translation>Good %1</translation>
+    </message>
+    <message>
+        <source>Falhas %1</source>
+        <translation>Failures %1</translation>
+    </message>
+    <message>
+        <source>Caixas boas do dia: %1%</source>
+        <translation>Good boxes of the day: %1%</translation>
+    </message>
+    <message>
+        <source>Caixas boas do dia: sem registros</source>
+        <translation>Good boxes of the day: no records</translation>
+    </message>
+    <message>
+        <source>Tempo da estação por caixa: p50 %1 ms, p95 %2 ms (últimas %3 caixas).</source>
+        <translation>Station time per box: p50 %1 ms, p95 %2 ms (last %3 boxes).</translation>
+    </message>
+    <message>
+        <source>Tempo da estação por caixa: nenhuma caixa ainda.</source>
+        <translation>Station time per box: no box yet.</translation>
+    </message>
+    <message>
+        <source>O ritmo nominal (%1 caixas/min) permite %2 ms por caixa.</source>
+        <translation>The nominal pace (%1 boxes/min) allows %2 ms per box.</translation>
+    </message>
+    <message>
+        <source>A linha não tem ritmo nominal.</source>
+        <translation>The line has no nominal pace.</translation>
+    </message>
+    <message>
+        <source>(sem produto)</source>
+        <translation>(no product)</translation>
+    </message>
+</context>
+<context>
     <name>Perifericos</name>
     <message>
         <source>Porta de Comunicação parametrizada &quot;%1&quot; não existe ou está indisponível.</source>
@@ -674,6 +785,14 @@
     <message>
         <source>Ligação restabelecida.</source>
         <translation>Link restored.</translation>
+    </message>
+    <message>
+        <source>Painel da linha</source>
+        <translation>Line panel</translation>
+    </message>
+    <message>
+        <source>Impressora %1: estado não consultado (não é de rede)</source>
+        <translation>Printer %1: state not queried (not a network printer)</translation>
     </message>
 </context>
 <context>

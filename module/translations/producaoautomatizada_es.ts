@@ -303,6 +303,117 @@
     </message>
 </context>
 <context>
+    <name>PainelLinha</name>
+    <message>
+        <source>Caixas por minuto na última hora</source>
+        <translation>Cajas por minuto en la última hora</translation>
+    </message>
+    <message>
+        <source>Boas</source>
+        <translation>Buenas</translation>
+    </message>
+    <message>
+        <source>Falhas</source>
+        <translation>Fallas</translation>
+    </message>
+    <message>
+        <source>Ritmo nominal</source>
+        <translation>Ritmo nominal</translation>
+    </message>
+    <message>
+        <source>Falhas do dia por código</source>
+        <translation>Fallas del día por código</translation>
+    </message>
+    <message>
+        <source>Caixas boas do dia</source>
+        <translation>Cajas buenas del día</translation>
+    </message>
+    <message>
+        <source>Tempo por caixa (ms)</source>
+        <translation>Tiempo por caja (ms)</translation>
+    </message>
+    <message>
+        <source>p50</source>
+        <translation>p50</translation>
+    </message>
+    <message>
+        <source>p95</source>
+        <translation>p95</translation>
+    </message>
+    <message>
+        <source>permitido</source>
+        <translation>permitido</translation>
+    </message>
+    <message>
+        <source>Produto</source>
+        <translation>Producto</translation>
+    </message>
+    <message>
+        <source>Descrição</source>
+        <translation>Descripción</translation>
+    </message>
+    <message>
+        <source>Caixas</source>
+        <translation>Cajas</translation>
+    </message>
+    <message>
+        <source>Líquido (kg)</source>
+        <translation>Neto (kg)</translation>
+    </message>
+    <message>
+        <source>Média (kg)</source>
+        <translation>Promedio (kg)</translation>
+    </message>
+    <message>
+        <source>Padrão (kg)</source>
+        <translation>Estándar (kg)</translation>
+    </message>
+    <message>
+        <source>Dif. (kg)</source>
+        <translation>Dif. (kg)</translation>
+    </message>
+    <message>
+        <source>Painel sem leitura: %1</source>
+        <translation>Panel sin lectura: %1</translation>
+    </message>
+    <message>
+        <source>Boas %1</source>
+        <translation>Buenas %1</translation>
+    </message>
+    <message>
+        <source>Falhas %1</source>
+        <translation>Fallas %1</translation>
+    </message>
+    <message>
+        <source>Caixas boas do dia: %1%</source>
+        <translation>Cajas buenas del día: %1%</translation>
+    </message>
+    <message>
+        <source>Caixas boas do dia: sem registros</source>
+        <translation>Cajas buenas del día: sin registros</translation>
+    </message>
+    <message>
+        <source>Tempo da estação por caixa: p50 %1 ms, p95 %2 ms (últimas %3 caixas).</source>
+        <translation>Tiempo de la estación por caja: p50 %1 ms, p95 %2 ms (últimas %3 cajas).</translation>
+    </message>
+    <message>
+        <source>Tempo da estação por caixa: nenhuma caixa ainda.</source>
+        <translation>Tiempo de la estación por caja: ninguna caja todavía.</translation>
+    </message>
+    <message>
+        <source>O ritmo nominal (%1 caixas/min) permite %2 ms por caixa.</source>
+        <translation>El ritmo nominal (%1 cajas/min) permite %2 ms por caja.</translation>
+    </message>
+    <message>
+        <source>A linha não tem ritmo nominal.</source>
+        <translation>La línea no tiene ritmo nominal.</translation>
+    </message>
+    <message>
+        <source>(sem produto)</source>
+        <translation>(sin producto)</translation>
+    </message>
+</context>
+<context>
     <name>Perifericos</name>
     <message>
         <source>Porta de Comunicação parametrizada &quot;%1&quot; não existe ou está indisponível.</source>
@@ -674,6 +785,14 @@
     <message>
         <source>Ligação restabelecida.</source>
         <translation>Conexión restablecida.</translation>
+    </message>
+    <message>
+        <source>Painel da linha</source>
+        <translation>Panel de la línea</translation>
+    </message>
+    <message>
+        <source>Impressora %1: estado não consultado (não é de rede)</source>
+        <translation>Impresora %1: estado no consultado (no es de red)</translation>
     </message>
 </context>
 <context>

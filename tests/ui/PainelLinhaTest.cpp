@@ -7,11 +7,13 @@
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTableWidget>
 #include <QToolTip>
 
 #include "EstacaoDemo.h"
+#include "platform/Formats.h"
 #include "station/PainelLinha.h"
 #include "ui_TF_ProducaoAutomatizada.h"
 
@@ -182,7 +184,7 @@ TEST_F(PainelLinhaTest, ThePanelDrawsTheLinesRecordsAndTheStationsOwnTimes) {
     EXPECT_EQ(f.p50Ms, double(*painel::percentil(tempos, 50)) / 1000.0);
     EXPECT_EQ(f.p95Ms, double(*painel::percentil(tempos, 95)) / 1000.0);
     EXPECT_EQ(valores(painel->barrasTempo()), (QList<double>{*f.p50Ms, *f.p95Ms, 5000}));
-    EXPECT_TRUE(painel->rotuloTempo()->text().contains(QLocale().toString(*f.p95Ms, 'f', 1)))
+    EXPECT_TRUE(painel->rotuloTempo()->text().contains(FormatarNumero(*f.p95Ms, QStringLiteral("#,##0.0"))))
         << painel->rotuloTempo()->text().toStdString();
     EXPECT_TRUE(painel->rotuloImpressora()->text().contains(pasta.filePath("etiquetas.zpl")));
 
@@ -195,14 +197,19 @@ TEST_F(PainelLinhaTest, ThePanelDrawsTheLinesRecordsAndTheStationsOwnTimes) {
     ASSERT_EQ(esperado.size(), 3) << esperado.join('\n').toStdString();
     QTableWidget* tabela = painel->tabelaProdutos();
     ASSERT_EQ(tabela->rowCount(), esperado.size());
-    const QLocale local;
+    // Weights as the plant writes them, like the grid: "3.194,560".
+    const auto kg = [](double v) { return FormatarNumero(v, QStringLiteral("#,##0.000")); };
     for (int r = 0; r < tabela->rowCount(); ++r) {
         const QStringList e = esperado[r].split('|');
         EXPECT_EQ(tabela->item(r, 0)->text(), e[0]);
         EXPECT_EQ(tabela->item(r, 2)->text(), e[1]);
-        EXPECT_EQ(tabela->item(r, 3)->text(), local.toString(e[2].toDouble(), 'f', 3));
-        EXPECT_EQ(tabela->item(r, 4)->text(), local.toString(e[2].toDouble() / e[1].toDouble(), 'f', 3));
-        EXPECT_EQ(tabela->item(r, 5)->text(), local.toString(e[3].toDouble(), 'f', 3));
+        EXPECT_EQ(tabela->item(r, 3)->text(), kg(e[2].toDouble()));
+        EXPECT_EQ(tabela->item(r, 4)->text(), kg(e[2].toDouble() / e[1].toDouble()));
+        EXPECT_EQ(tabela->item(r, 5)->text(), kg(e[3].toDouble()));
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9]{1,3}(\\.[0-9]{3})*,[0-9]{3}$"))
+                        .match(tabela->item(r, 3)->text())
+                        .hasMatch())
+            << tabela->item(r, 3)->text().toStdString();
     }
 
     // The panel's picture, in a window of a station's screen: kept with the test's artifacts, and
