@@ -233,16 +233,9 @@ TEST_F(EtiquetasTest, SerialLineLabelsAndErrorLabels) {
     // The demo line's error labels go through the spooler; here they take the port's ZPL template.
     plant->exec("update korva_pcp.linha_producao set id_layout_pre_etq_erro = 3 where id_linha_producao = 1");
     QTemporaryDir portas;
+    portasSeriais(portas);
     const QString pl = portas.filePath("leitor");
     const QString pb = portas.filePath("balanca");
-    Programa socatLeitor("socat", {"pty,raw,echo=0,link=" + pl, "pty,raw,echo=0,link=" + pl + "-sim"});
-    Programa socatBalanca("socat", {"pty,raw,echo=0,link=" + pb, "pty,raw,echo=0,link=" + pb + "-sim"});
-    QElapsedTimer t;
-    t.start();
-    while (!(QFile::exists(pl + "-sim") && QFile::exists(pb + "-sim")) && t.elapsed() < 10000) QThread::msleep(20);
-    plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_leitor = '%1';"
-                               "update korva_pcp.parametro_balanca_item set porta = '%2' where comunicacao = 'S'")
-                    .arg(pl, pb));
     Programa* station = host(1);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
     Programa balanca(QStringLiteral(KORVA_SIMULADOR_PATH),

@@ -79,19 +79,9 @@ protected:
 };
 
 TEST_F(GravacaoTrafegoTest, ASerialReaderAndScaleLinePlaysBackToTheSameRecords) {
+    portasSeriais(pasta);
     const QString leitor = pasta.filePath("leitor");
     const QString balanca = pasta.filePath("balanca");
-    Programa socatLeitor("socat", {"pty,raw,echo=0,link=" + leitor, "pty,raw,echo=0,link=" + leitor + "-sim"});
-    Programa socatBalanca("socat", {"pty,raw,echo=0,link=" + balanca, "pty,raw,echo=0,link=" + balanca + "-sim"});
-    QElapsedTimer t;
-    t.start();
-    while (!(QFile::exists(leitor + "-sim") && QFile::exists(balanca + "-sim")) && t.elapsed() < 10000)
-        QThread::msleep(20);
-    const QString portas = QStringLiteral(
-                               "update korva_pcp.parametro_balanca set porta_leitor = '%1';"
-                               "update korva_pcp.parametro_balanca_item set porta = '%2' where comunicacao = 'S'")
-                               .arg(leitor, balanca);
-    plant->exec(portas);
 
     // Recorded: a good box, a light one, one without weight and a good one again.
     Programa* station = host(1, false, gravando());
@@ -126,7 +116,7 @@ TEST_F(GravacaoTrafegoTest, ASerialReaderAndScaleLinePlaysBackToTheSameRecords) 
 
     // Played back against the station on a fresh plant.
     novaPlanta();
-    plant->exec(portas);
+    apontarPortasSeriais(pasta);
     station = host(1);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
     Programa reproducao(

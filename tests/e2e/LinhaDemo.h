@@ -86,9 +86,33 @@ protected:
             "order by id_producao_automatica");
     }
 
+    /// The workstation's reader and scale as pseudo-terminal pairs in `pasta`: the station's ends
+    /// `pasta`/leitor and `pasta`/balanca (the plant's serial line points at them), the simulators'
+    /// ends beside them with "-sim".
+    void portasSeriais(const QTemporaryDir& pasta) {
+        const QString leitor = pasta.filePath("leitor");
+        const QString balanca = pasta.filePath("balanca");
+        for (const QString& porta : {leitor, balanca}) {
+            m_socats.push_back(std::make_unique<Programa>(
+                "socat", QStringList{"pty,raw,echo=0,link=" + porta, "pty,raw,echo=0,link=" + porta + "-sim"}));
+        }
+        QElapsedTimer t;
+        t.start();
+        while (!(QFile::exists(leitor + "-sim") && QFile::exists(balanca + "-sim")) && t.elapsed() < 10000)
+            QThread::msleep(20);
+        apontarPortasSeriais(pasta);
+    }
+    /// Points the plant's serial line at the station's ends of portasSeriais(`pasta`).
+    void apontarPortasSeriais(const QTemporaryDir& pasta) {
+        plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_leitor = '%1';"
+                                   "update korva_pcp.parametro_balanca_item set porta = '%2' where comunicacao = 'S'")
+                        .arg(pasta.filePath("leitor"), pasta.filePath("balanca")));
+    }
+
     QTemporaryDir etiquetas;
     std::unique_ptr<TestDatabase> plant;
     std::unique_ptr<Programa> m_impressora;
+    std::vector<std::unique_ptr<Programa>> m_socats;
     std::unique_ptr<Programa> m_host;
 };
 

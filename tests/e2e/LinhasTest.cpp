@@ -46,17 +46,9 @@ QStringList respostasTorfresma(Programa& sim) {
 
 TEST_F(LinhasTest, SerialReaderAndScaleLine) {
     // Two pseudo-terminal pairs: the station's reader and scale, and the simulators' ends.
+    portasSeriais(pasta);
     const QString leitor = pasta.filePath("leitor");
     const QString balanca = pasta.filePath("balanca");
-    Programa socatLeitor("socat", {"pty,raw,echo=0,link=" + leitor, "pty,raw,echo=0,link=" + leitor + "-sim"});
-    Programa socatBalanca("socat", {"pty,raw,echo=0,link=" + balanca, "pty,raw,echo=0,link=" + balanca + "-sim"});
-    QElapsedTimer t;
-    t.start();
-    while (!(QFile::exists(leitor + "-sim") && QFile::exists(balanca + "-sim")) && t.elapsed() < 10000)
-        QThread::msleep(20);
-    plant->exec(QStringLiteral("update korva_pcp.parametro_balanca set porta_leitor = '%1';"
-                               "update korva_pcp.parametro_balanca_item set porta = '%2' where comunicacao = 'S'")
-                    .arg(leitor, balanca));
 
     Programa* station = host(1);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
