@@ -25,8 +25,10 @@ protected:
         apply.start(QStringLiteral(KORVA_SOURCE_DIR "/plantdb/apply"), {"--demo", plant->name()});
         ASSERT_TRUE(apply.waitForFinished(kLimiteMs));
         ASSERT_EQ(apply.exitCode(), 0) << apply.readAll().toStdString();
-        // Short weighing windows.
-        plant->exec("update korva_pcp.linha_producao set timeout_pesagem = 400");
+        // Short weighing windows. The production day starts at midnight, so that the demo's orders
+        // and lots, dated by the calendar, are the production day's at any hour the tests run.
+        plant->exec("update korva_pcp.linha_producao set timeout_pesagem = 400;"
+                    "update korva_pcp.parametros set hora_inicio_dia = '00:00'");
     }
 
     /// The station of workstation ESTACAO01 started on the line, offscreen, echoing its window;

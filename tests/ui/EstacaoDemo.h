@@ -129,6 +129,9 @@ protected:
         apply.start(QStringLiteral(KORVA_SOURCE_DIR "/plantdb/apply"), {"--demo", s_plant->name()});
         ASSERT_TRUE(apply.waitForFinished(60000));
         ASSERT_EQ(apply.exitCode(), 0) << apply.readAll().toStdString();
+        // The production day starts at midnight, so that the demo's orders and lots, dated by the
+        // calendar, and the window's date are the production day's at any hour the tests run.
+        s_plant->exec("update korva_pcp.parametros set hora_inicio_dia = '00:00'");
         modulo::IniciarModulo();
         DataModule_Library->Database1.adoptHandle(s_plant->connect());
         DataModule_Library->SetEmpresa(1);
