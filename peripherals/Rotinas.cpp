@@ -399,12 +399,13 @@ bool AbreLeitor(TComPort& porta, TComDataPacket& pacote, const TParametrizacaoPe
         porta.LoadSettings(pasta + QStringLiteral("PORT.INI"));
         nome = porta.Port;
     }
+    // Named even when it is missing, so that the line says which reader it waits for.
+    if (parametros.Parametrizado) porta.Port = nome;
     if (!PortaExiste(nome)) {
         ui::warning(mensagemPortaInexistente(nome));
         return false;
     }
     if (parametros.Parametrizado) {
-        porta.Port = nome;
         configurarSerial(porta, kBaudLeitor, parametros.BitsSegundosLeitor, parametros.BitsDadosLeitor,
                          parametros.BitsParadaLeitor, parametros.ParidadeLeitor, parametros.ControleFluxoLeitor);
     }

@@ -403,6 +403,10 @@ TEST_F(EstacaoDemoTest, AnUnpluggedReaderIsToldAndTheLineTakesItAgainWhenItIsBac
     ASSERT_TRUE(esperarRegistros(1));
     ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
 
+    // Unplugged, its link goes with it. A link left behind would name a terminal number that the
+    // system hands to the next pseudo-terminal opened on this machine, and the station would take
+    // that one for the reader.
+    ASSERT_TRUE(QFile::remove(caminho));
     leitor.desligar();
     const auto monitor = [&] { return janela->componentes().mmMonitorar->toPlainText(); };
     ASSERT_TRUE(esperar([&] { return monitor().contains(QStringLiteral("Ligação perdida: leitor ") + caminho); }))
@@ -412,7 +416,6 @@ TEST_F(EstacaoDemoTest, AnUnpluggedReaderIsToldAndTheLineTakesItAgainWhenItIsBac
     EXPECT_EQ(janela->componentes().btnInicio->text(), QStringLiteral("Parar"));
 
     PseudoTerminal outro;
-    ASSERT_TRUE(QFile::remove(caminho));
     ASSERT_TRUE(QFile::link(outro.caminho(), caminho));
     ASSERT_TRUE(esperar([&] { return monitor().contains(QStringLiteral("Ligação restabelecida.")); }))
         << monitor().toStdString();
@@ -421,6 +424,10 @@ TEST_F(EstacaoDemoTest, AnUnpluggedReaderIsToldAndTheLineTakesItAgainWhenItIsBac
     ASSERT_TRUE(esperarRegistros(2)) << monitor().toStdString();
     escala.desligar();
     EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|1010000051", "Gerado Lote Entrada|1010000052"}));
+    // Every try while the path was missing names the reader it waits for.
+    for (const QString& l : monitor().split(u'\n')) {
+        if (l.contains(QStringLiteral("Ligação perdida"))) EXPECT_TRUE(l.contains(caminho)) << l.toStdString();
+    }
     EXPECT_TRUE(MessageRecorder::instance().texts().isEmpty()) << MessageRecorder::instance().texts().join('\n').toStdString();
 }
 
