@@ -8,10 +8,17 @@
 
 namespace zpl {
 
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// A fuzzer reaches the limits at once, and a page at the full limit costs 16 MB to clear: small
+// limits keep each input to milliseconds while every path that meets a limit is still taken.
+constexpr int kMaxLabelDots = 400;
+constexpr int kMaxLabels = 4;
+#else
 /// Largest label side in dots: ^PW, ^LL and the default size are clamped to it.
 constexpr int kMaxLabelDots = 4000;
 /// Labels beyond this many in one text are not drawn (a problem says so).
 constexpr int kMaxLabels = 50;
+#endif
 
 /// What a ZPL text turned into.
 struct Rendering {

@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider fdp(data, size);
     const QString inicio = latin1(fdp.ConsumeRandomLengthString(4));
     const QString fim = latin1(fdp.ConsumeRandomLengthString(4));
-    // Each chunk may arrive many times over, so that long streams are reached from short inputs.
-    const int vezes = fdp.ConsumeBool() ? 1 : fdp.ConsumeIntegralInRange<int>(1, 400);
+    // Each chunk may arrive many times over, so that long streams are reached from short inputs:
+    // 64 times a 64-character chunk is four times the splitter's bound.
+    const int vezes = fdp.ConsumeBool() ? 1 : fdp.ConsumeIntegralInRange<int>(1, 64);
 
     QStringList pedacos;
     while (fdp.remaining_bytes() > 0) pedacos.append(latin1(fdp.ConsumeRandomLengthString(64)));

@@ -69,8 +69,11 @@ cd "$src"
 
 # One set of flags for every object, so that a source shared by several targets compiles once.
 # Qt is built without UBSan's vptr instrumentation and wants position-independent code.
+# FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION is libFuzzer's usual mark of a fuzzing build (the ZPL
+# renderer draws smaller pages under it).
 # shellcheck disable=SC2207
-cflags=(-std=c++20 -g -O1 -Wall -Wextra -fPIC -fno-sanitize-recover=undefined -fno-sanitize=vptr -I"$src"
+cflags=(-std=c++20 -g -O1 -Wall -Wextra -fPIC -fno-sanitize-recover=undefined -fno-sanitize=vptr
+    -DFUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION -I"$src"
     -I"$src/tagclient" -I"$out/obj" $(pkg-config --cflags Qt6Gui Qt6Network Qt6SerialPort libpq))
 instrument=(-fsanitize=fuzzer-no-link,address,undefined)
 linkflags=(-fsanitize=fuzzer,address,undefined)
