@@ -13,13 +13,9 @@
 
 #include "peripherals/U_RotinaBalanca.h"
 #include "platform/Formats.h"
+#include "tests/fuzz/Invariante.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 // Mostly the values a scale is configured with, sometimes any 16-bit value.
 qint16 setting(FuzzedDataProvider& fdp, qint16 low, qint16 high) {

@@ -5,13 +5,9 @@
 #include <cstdlib>
 
 #include "platform/db/BindParser.h"
+#include "tests/fuzz/Invariante.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 bool caractereDeNome(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 

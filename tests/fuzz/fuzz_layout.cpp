@@ -10,13 +10,9 @@
 #include "labels/LayoutRegistros.h"
 #include "platform/Exception.h"
 #include "platform/db/BindParser.h"
+#include "tests/fuzz/Invariante.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 QString texto(FuzzedDataProvider& fdp, size_t maximo) {
     return QString::fromUtf8(fdp.ConsumeRandomLengthString(maximo));

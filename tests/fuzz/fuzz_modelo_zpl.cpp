@@ -7,13 +7,9 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "labels/ModeloZPL.h"
+#include "tests/fuzz/Invariante.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 QString texto(FuzzedDataProvider& fdp, size_t maximo) {
     return QString::fromUtf8(fdp.ConsumeRandomLengthString(maximo));

@@ -9,13 +9,9 @@
 
 #include "platform/Formats.h"
 #include "station/QuadroCaixa.h"
+#include "tests/fuzz/Invariante.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 QString latin1(const std::string& s) {
     return QString::fromLatin1(s.data(), qsizetype(s.size()));

@@ -7,15 +7,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include "tools/simulador/Script.h"
-
-namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
-
-}  // namespace
+#include "tests/fuzz/Invariante.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider fdp(data, size);

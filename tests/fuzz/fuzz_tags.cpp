@@ -10,13 +10,9 @@
 
 #include "tagclient/ServerName.h"
 #include "tagclient/TagMap.h"
+#include "tests/fuzz/Invariante.h"
 
 namespace {
-
-void fail(const char* what) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-}
 
 using tagclient::TagMap;
 
