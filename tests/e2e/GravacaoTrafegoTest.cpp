@@ -127,6 +127,58 @@ TEST_F(GravacaoTrafegoTest, ASerialReaderAndScaleLinePlaysBackToTheSameRecords) 
     EXPECT_EQ(caixas(), gravadas) << station->saida().toStdString();
 }
 
+TEST_F(GravacaoTrafegoTest, ASerialReaderAndNetworkScaleLinePlaysBackToTheSameRecords) {
+    portasSeriais(pasta);
+    const QString leitor = pasta.filePath("leitor");
+    // The workstation weighs with its network scale, frames of 8 characters after STX.
+    const auto balancaRede = [this](quint16 porta) {
+        plant->exec(QStringLiteral("update korva_pcp.parametro_balanca_item set padrao = 0 where "
+                                   "id_parametro_balanca_item = 101;"
+                                   "update korva_pcp.parametro_balanca_item set padrao = 1, ip_porta = %1, "
+                                   "tamanho_buffer = 8 where id_parametro_balanca_item = 102")
+                        .arg(porta));
+    };
+    quint16 porta = portaLivre();
+    balancaRede(porta);
+    QStringList gravadas;
+    {
+        // One weight throughout: the scale's frames start when the station connects, the reader's
+        // codes when the station waits, so only a steady weight gives each box a known one.
+        Programa simBalanca(simulador(), {"balanca-rede", "--porta-tcp", QString::number(porta), "--intervalo-ms",
+                                          "50", "--linha", "18.500 9000"});
+        ASSERT_TRUE(simBalanca.esperarLinha("ESCUTANDO")) << simBalanca.saida().toStdString();
+        Programa* station = host(1, false, gravando());
+        ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+        Programa simLeitor(simulador(),
+                           {"leitor", "--porta", leitor + "-sim", "--linha", "700 0001010101010000001R1012%", "--linha",
+                            "1500 0001010201010000002R1012%", "--linha", "1500 0001010101010000001R1012%"});
+        ASSERT_TRUE(simLeitor.terminar()) << simLeitor.saida().toStdString();
+        QThread::msleep(1500);
+        ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+        gravadas = caixas();
+    }
+    // Two boxes weighed by the network scale (less the tare of 0.97 kg), and the first read again.
+    ASSERT_EQ(gravadas,
+              (QStringList{"Gerado Lote Entrada|1010000001|1|0001010101010000001R1012%18500g|17.5300|12|0.9700",
+                           "Gerado Lote Entrada|1010000002|1|0001010201010000002R1012%18500g|17.5300|12|0.9700",
+                           "ERROR_0005: Código com etiqueta de caixa gerada (Caixa já utilizada)|1010000001|1|"
+                           "0001010101010000001R1012%18500g|||"}));
+    EXPECT_TRUE(gravados(1, "balanca-rede", false).join().contains("\x02S018500\r"));
+
+    novaPlanta();
+    apontarPortasSeriais(pasta);
+    porta = portaLivre();
+    balancaRede(porta);
+    Programa reproducao(simulador(), argumentosReproducao(1) + QStringList{"--leitor", leitor + "-sim", "--balanca-rede",
+                                                                           QString::number(porta)});
+    ASSERT_TRUE(reproducao.esperarLinha("ESCUTANDO")) << reproducao.saida().toStdString();
+    Programa* station = host(1);
+    ASSERT_TRUE(reproducao.terminar()) << reproducao.saida().toStdString();
+    QThread::msleep(1500);
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+    EXPECT_EQ(caixas(), gravadas) << reproducao.saida().toStdString();
+}
+
 TEST_F(GravacaoTrafegoTest, AnAplipackLinePlaysBackToTheSameRecords) {
     const auto apontar = [this](quint16 porta) {
         plant->exec(
