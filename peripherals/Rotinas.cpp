@@ -175,14 +175,13 @@ QString portaMaiuscula(const QString& porta) {
     return com.match(porta.trimmed()).hasMatch() ? porta.toUpper() : porta;
 }
 
-// Serves the window thread's events for a while (the asynchronous open completes meanwhile).
-void aguardarProcessando(int milissegundos) {
+}  // namespace
+
+void AguardarProcessando(int milissegundos) {
     QEventLoop laco;
     QTimer::singleShot(milissegundos, &laco, &QEventLoop::quit);
     laco.exec();
 }
-
-}  // namespace
 
 TParidadePeriferico ParidadeDeTexto(const QString& texto) {
     const QString t = texto.toUpper();
@@ -380,7 +379,7 @@ bool AbreBalanca(QObject* componente, const TParametrizacaoPeriferico& parametro
     }
     if (auto* cliente = qobject_cast<TClientSocket*>(componente)) {
         cliente->Close();
-        QThread::msleep(250);
+        AguardarProcessando(250);
         cliente->Host = parametros.balancaIP;
         cliente->Port = quint16(parametros.balancaIpPorta);
         cliente->Open();
@@ -460,8 +459,8 @@ void GravaPortaSerialBalanca(const TParametrizacaoPeriferico& parametros, const 
 }
 
 bool ConfirmaConexao(TClientSocket& cliente) {
-    aguardarProcessando(300);
-    aguardarProcessando(300);
+    AguardarProcessando(300);
+    AguardarProcessando(300);
     if (!cliente.Active()) {
         ui::warning(QCoreApplication::translate("Perifericos",
                                                 "Porta de Comunicação parametrizada \"%1:%2\" não existe ou está "

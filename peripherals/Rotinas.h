@@ -149,5 +149,8 @@ void DetectaPortaBalanca(TParametrizacaoPeriferico& parametros, TComPort& porta)
 void GravaPortaSerialBalanca(const TParametrizacaoPeriferico& parametros, const QString& porta);
 /// Waits for the client to connect (about 600 ms, serving events); warns when it did not.
 bool ConfirmaConexao(TClientSocket& cliente);
+/// Waits serving the thread's events rather than sleeping: a window opening a line stays drawn and
+/// answers while its links settle.
+void AguardarProcessando(int milissegundos);
 /// A number from a text with the module's separators, or the default.
 double TextoParaNumero(const QString& texto, double padrao);

@@ -91,7 +91,7 @@ void TThreadLeitura::VerificarPerifericos() {
         if (!ssClientAutomatizacao->Active()) {
             m_janela->Monitoragem(QStringLiteral("Client False"));
             ssClientAutomatizacao->Close();
-            QThread::msleep(250);
+            AguardarProcessando(250);
             ssClientAutomatizacao->Host = linha.fieldByName(QStringLiteral("host_automatizacao")).asString();
             ssClientAutomatizacao->Port = quint16(linha.fieldByName(QStringLiteral("port_automatizacao")).asInteger());
             ssClientAutomatizacao->Open();
@@ -126,14 +126,12 @@ void TThreadLeitura::VerificarPerifericos() {
                 });
         if (!ssServerAutomatizacao->Active()) {
             ssServerAutomatizacao->Close();
-            QThread::msleep(250);
+            AguardarProcessando(250);
             ssServerAutomatizacao->Port = quint16(linha.fieldByName(QStringLiteral("port_automatizacao")).asInteger());
             ssServerAutomatizacao->Open();
         }
-        for (int i = 0; i < 2; ++i) {
-            QThread::msleep(300);
-            QCoreApplication::processEvents();
-        }
+        AguardarProcessando(300);
+        AguardarProcessando(300);
         if (!ssServerAutomatizacao->Active()) ui::warning(tr("Não foi possível abrir a porta de comunicação \""));
         return;
     }
