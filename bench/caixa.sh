@@ -78,6 +78,8 @@ impressora=$!
 
 sim=$build/bin/simulador
 export ClientName=ESTACAO01 PGUSER=operador PGDATABASE=korva QT_QPA_PLATFORM=offscreen
+# Each printed label is kept in the data folder: the run's own, not the user's.
+export XDG_DATA_HOME=$trabalho/dados
 export KORVA_PAUSA_ETIQUETA_MS=$pausa KORVA_ECO_CONSOLE=1
 # KORVA_BENCH_PAINEL=1 runs the stations with the line's panel shown (the workstation's choice, kept
 # in a settings folder of the run's own); without it the panel is hidden.

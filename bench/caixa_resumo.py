@@ -2,9 +2,10 @@
 """The table of bench/caixa.sh from the stations' per-box lines.
 
 usage: caixa_resumo.py ROUND_TRIP_MS NAME=FILE...
-Each FILE holds lines "line kind;ok|erro;total_us;pause_us;statements[;printer_us]". Own work is
-total minus the label pause; the printer's answer to the status request is inside it, its mean
-shown apart.
+Each FILE holds lines "line kind;ok|erro;total_us;pause_us;statements[;printer_us[;database_us]]".
+Own work is total minus the label pause; the printer's answer to the status request and the time
+in statements are inside it, their means shown apart, and what is left of the mean own work after
+both (the station's own code and the hand-overs between its threads).
 """
 import statistics
 import sys
@@ -24,16 +25,17 @@ def main():
     round_trip_ms = float(sys.argv[1]) if sys.argv[1] else float("nan")
     print(f"ida e volta de um comando trivial (select 1): {round_trip_ms:.3f} ms")
     header = ("linha", "boas", "falhas", "próprio p50 ms", "p95 ms", "p99 ms", "pausa média ms",
-              "impressora média ms", "comandos/caixa boa", "piso ms", "p50 ÷ piso")
+              "impressora média ms", "banco média ms", "resto média ms", "comandos/caixa boa", "piso ms",
+              "p50 ÷ piso")
     rows = []
     for arg in sys.argv[2:]:
         name, path = arg.split("=", 1)
-        good, failed, pauses, statements, printer = [], 0, [], [], []
+        good, failed, pauses, statements, printer, database = [], 0, [], [], [], []
         try:
             with open(path, encoding="utf-8") as f:
                 for line in f:
                     fields = line.strip().split(";")
-                    if len(fields) not in (5, 6):
+                    if len(fields) not in (5, 6, 7):
                         continue
                     total_us, pause_us, count = int(fields[2]), int(fields[3]), int(fields[4])
                     if fields[1] != "ok":
@@ -41,17 +43,21 @@ def main():
                         continue
                     good.append((total_us - pause_us) / 1000)
                     pauses.append(pause_us / 1000)
-                    if len(fields) == 6:
+                    if len(fields) >= 6:
                         printer.append(int(fields[5]) / 1000)
+                    if len(fields) >= 7:
+                        database.append(int(fields[6]) / 1000)
                     statements.append(count)
         except FileNotFoundError:
             pass
         per_box = statistics.median(statements) if statements else float("nan")
         floor = per_box * round_trip_ms
         p50 = percentile(good, 50)
+        mean = lambda values: statistics.mean(values) if values else float("nan")
+        rest = mean(good) - mean(printer) - mean(database)
         rows.append((name, str(len(good)), str(failed), f"{p50:.2f}", f"{percentile(good, 95):.2f}",
-                     f"{percentile(good, 99):.2f}", f"{statistics.mean(pauses) if pauses else float('nan'):.2f}",
-                     f"{statistics.mean(printer) if printer else float('nan'):.2f}",
+                     f"{percentile(good, 99):.2f}", f"{mean(pauses):.2f}",
+                     f"{mean(printer):.2f}", f"{mean(database):.2f}", f"{rest:.2f}",
                      f"{per_box:g}" + (f" (máx {max(statements)})" if statements else ""), f"{floor:.2f}",
                      f"{p50 / floor:.1f}" if floor else "-"))
     widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]

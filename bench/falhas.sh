@@ -42,5 +42,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:intercept_tls_get_addr=0}
 # The statements of the bench itself run as the cluster's superuser.
 export KORVA_BENCH_ADMIN=$PGUSER
 export ClientName=ESTACAO01 PGUSER=operador PGDATABASE=korva QT_QPA_PLATFORM=offscreen
+# Each printed label is kept in the data folder: the run's own, not the user's.
+export XDG_DATA_HOME=$trabalho/dados
 export KORVA_PAUSA_ETIQUETA_MS=${KORVA_PAUSA_ETIQUETA_MS:-50} KORVA_ECO_CONSOLE=1
 python3 bench/falhas.py "$build/bin" "$trabalho" "$rodadas"

@@ -116,6 +116,8 @@ SQL
 carga=$(python3 -c "import time; print(f'{time.time() - $inicio:.1f}')")
 
 export ClientName=ESTACAO01 PGUSER=operador PGDATABASE=korva QT_QPA_PLATFORM=offscreen
+# Each printed label is kept in the data folder: the run's own, not the user's.
+export XDG_DATA_HOME=$trabalho/dados
 echo "bench/grade.sh: $registros registros do dia na linha 3 (carregados em ${carga} s), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) núcleos"
 
 # 1. The window's grid, refresh by refresh; each record is written by another connection.

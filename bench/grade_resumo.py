@@ -81,7 +81,7 @@ def caixas(path):
         with open(path, encoding="utf-8") as f:
             for line in f:
                 fields = line.strip().split(";")
-                if len(fields) not in (5, 6):
+                if len(fields) not in (5, 6, 7):
                     continue
                 if fields[1] == "ok":
                     good += 1

@@ -202,6 +202,8 @@ while IFS=';' read -r linha _ _ _; do
 done <"$trabalho/estacoes.csv"
 
 export PGUSER=operador PGDATABASE=korva QT_QPA_PLATFORM=offscreen KORVA_PAUSA_ETIQUETA_MS=0 KORVA_ECO_CONSOLE=1
+# Each printed label is kept in the data folder: the run's own, not the user's.
+export XDG_DATA_HOME=$trabalho/dados
 inicio=$SECONDS
 declare -A host_da_linha
 simuladores=()

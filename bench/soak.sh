@@ -55,6 +55,8 @@ SQL
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:intercept_tls_get_addr=0}
 export KORVA_BENCH_ADMIN=$PGUSER
 export ClientName=ESTACAO01 PGUSER=operador PGDATABASE=korva QT_QPA_PLATFORM=offscreen
+# Each printed label is kept in the data folder: the run's own, not the user's.
+export XDG_DATA_HOME=$trabalho/dados
 export KORVA_PAUSA_ETIQUETA_MS=${KORVA_PAUSA_ETIQUETA_MS:-0} KORVA_ECO_CONSOLE=1
 echo "bench/soak.sh: $caixas caixas por linha, pausa da etiqueta ${KORVA_PAUSA_ETIQUETA_MS} ms, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) núcleos"
 python3 bench/soak.py "$build/bin" "$trabalho" "$caixas" ${KORVA_SOAK_LINHAS:-torfresma aplipack serial}

@@ -36,6 +36,7 @@ void TemposCaixa::iniciar() {
     m_pausaUs = 0;
     m_impressoraUs = 0;
     m_comandosInicio = db::statementsOffWindowThread();
+    m_bancoInicioNs = db::statementTimeOffWindowThreadNs();
 }
 
 qint64 TemposCaixa::concluir(const QString& esteira, bool ok) {
@@ -44,11 +45,13 @@ qint64 TemposCaixa::concluir(const QString& esteira, bool ok) {
     m_relogio.invalidate();
     if (!ativo()) return totalUs;
     const quint64 comandos = db::statementsOffWindowThread() - m_comandosInicio;
+    const quint64 bancoUs = (db::statementTimeOffWindowThreadNs() - m_bancoInicioNs) / 1000;
     Arquivo& a = arquivo();
     std::lock_guard lock(a.mutex);
-    std::fprintf(a.f, "%s;%s;%lld;%lld;%llu;%lld\n", esteira.toUtf8().constData(), ok ? "ok" : "erro",
+    std::fprintf(a.f, "%s;%s;%lld;%lld;%llu;%lld;%llu\n", esteira.toUtf8().constData(), ok ? "ok" : "erro",
                  static_cast<long long>(totalUs), static_cast<long long>(m_pausaUs),
-                 static_cast<unsigned long long>(comandos), static_cast<long long>(m_impressoraUs));
+                 static_cast<unsigned long long>(comandos), static_cast<long long>(m_impressoraUs),
+                 static_cast<unsigned long long>(bancoUs));
     std::fflush(a.f);
     return totalUs;
 }

@@ -39,11 +39,13 @@ private:
 /// The station's own time per box: always measured (the line's panel shows the last ones), and for
 /// the benchmarks, with KORVA_TEMPOS_CAIXA naming a file, each
 /// box a line handles appends one line to it:
-///   esteira;resultado;total_us;pausa_us;comandos;impressora_us
+///   esteira;resultado;total_us;pausa_us;comandos;impressora_us;banco_us
 /// total_us runs from the frame taken to the records written, the label at the printer and the
 /// reply handed over; pausa_us is the label job's pause inside it; comandos counts the statements
 /// the line and its label job ran for the box; impressora_us is the time inside total_us spent
-/// waiting for the printer's answer to the status request (the printer's own time). Without the
+/// waiting for the printer's answer to the status request (the printer's own time); banco_us is the
+/// time inside total_us spent in those statements (connection, round trips, the server's work),
+/// summed over the process' lines, so it is the box's own only with one line running. Without the
 /// variable nothing is written.
 class TemposCaixa {
 public:
@@ -62,4 +64,5 @@ private:
     qint64 m_pausaUs = 0;
     qint64 m_impressoraUs = 0;
     quint64 m_comandosInicio = 0;
+    quint64 m_bancoInicioNs = 0;
 };

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QLocale>
 #include <QThread>
 
@@ -20,13 +21,32 @@ namespace db {
 namespace {
 
 std::atomic<quint64> s_statementsOffWindowThread{0};
+std::atomic<quint64> s_statementNsOffWindowThread{0};
 
-void countStatement() {
+bool offWindowThread() {
     const QCoreApplication* app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
-        s_statementsOffWindowThread.fetch_add(1, std::memory_order_relaxed);
-    }
+    return !app || QThread::currentThread() != app->thread();
 }
+
+// Counts a statement of a line or label job, and on leaving adds the time it took (waiting for the
+// connection, the round trip, the server's work), so the benchmarks can tell the database's share.
+class StatementClock {
+public:
+    StatementClock() : m_counted(offWindowThread()) {
+        if (!m_counted) return;
+        s_statementsOffWindowThread.fetch_add(1, std::memory_order_relaxed);
+        m_clock.start();
+    }
+    ~StatementClock() {
+        if (m_counted) s_statementNsOffWindowThread.fetch_add(quint64(m_clock.nsecsElapsed()), std::memory_order_relaxed);
+    }
+    StatementClock(const StatementClock&) = delete;
+    StatementClock& operator=(const StatementClock&) = delete;
+
+private:
+    bool m_counted;
+    QElapsedTimer m_clock;
+};
 
 // PostgreSQL type oids of the bind values (pg_type.dat).
 constexpr Oid kOidBool = 16;
@@ -302,7 +322,7 @@ std::shared_ptr<const ResultSet> Database::execute(const QString& statement, con
     }
     const QByteArray sql = statement.toUtf8();
 
-    countStatement();
+    const StatementClock clock;
     std::lock_guard lock(m_mutex);
     if (!m_conn) openLocked();
     ensureAliveLocked();
@@ -378,6 +398,10 @@ PGresult* Database::executarPreparado(const QByteArray& sql, const std::vector<O
 
 quint64 statementsOffWindowThread() {
     return s_statementsOffWindowThread.load(std::memory_order_relaxed);
+}
+
+quint64 statementTimeOffWindowThreadNs() {
+    return s_statementNsOffWindowThread.load(std::memory_order_relaxed);
 }
 
 void registerDatabase(Database* database) {

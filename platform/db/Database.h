@@ -116,6 +116,8 @@ private:
 /// Statements run so far by threads other than the window thread, in every database of the
 /// process: the work of the lines and their label jobs, counted for the benchmarks.
 quint64 statementsOffWindowThread();
+/// The time those statements took, in nanoseconds: from asking for the connection to the result.
+quint64 statementTimeOffWindowThreadNs();
 
 /// Makes a database reachable by its name (matched without regard to case).
 void registerDatabase(Database* database);
