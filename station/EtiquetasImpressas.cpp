@@ -1,11 +1,13 @@
 #include "EtiquetasImpressas.h"
 
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include <QDir>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 namespace etiquetas_impressas {
 
@@ -48,11 +50,15 @@ void Guardar(const QDate& dia, const QString& numeroCaixa, const QByteArray& zpl
         QDir().mkpath(pasta);
         removerDiasAntigos(dia);
     }
-    QSaveFile arquivo(pasta + u'/' + caixa + QStringLiteral(".zpl"));
-    if (arquivo.open(QIODevice::WriteOnly)) {
-        arquivo.write(zpl);
-        arquivo.commit();
-    }
+    // Written aside and renamed over, so a reader never sees half a label; not synced to disk: it
+    // is a copy for viewing, and a sync per box costs the line milliseconds on a slow disk.
+    const QString destino = pasta + u'/' + caixa + QStringLiteral(".zpl");
+    QTemporaryFile arquivo(destino + QStringLiteral(".XXXXXX"));
+    if (!arquivo.open() || arquivo.write(zpl) != zpl.size() || !arquivo.flush()) return;
+    std::error_code erro;
+    std::filesystem::rename(QFile::encodeName(arquivo.fileName()).toStdString(),
+                            QFile::encodeName(destino).toStdString(), erro);
+    if (!erro) arquivo.setAutoRemove(false);
 }
 
 QByteArray Ler(const QDate& dia, const QString& numeroCaixa) {
