@@ -1,8 +1,8 @@
 -- Functions that every box calls, made PL/pgSQL with the same results. An SQL function that
 -- cannot be inlined (a subquery, a FROM, an UPDATE) is planned again in every statement that calls
--- it; PL/pgSQL keeps its plans for the session. A box's statements call the server clock several
--- times (the pre-label check, the records' creation dates, the layout's stamp) and the candidate
--- orders call the other two once per order.
+-- it; PL/pgSQL keeps its plans while the connection lasts. A box's statements call the server
+-- clock several times (the pre-label check, the records' creation dates, the layout's stamp) and
+-- the candidate orders call the other two once per order.
 
 CREATE OR REPLACE FUNCTION korva.sysdate() RETURNS timestamp(0)
     LANGUAGE plpgsql STABLE
