@@ -62,9 +62,12 @@ UPDATE korva_pcp.parametro_balanca SET porta_leitor = :'leitor', porta = :'balan
 UPDATE korva_pcp.parametro_balanca_item SET porta = :'balanca' WHERE comunicacao = 'S';
 SQL
 
-# KORVA_BENCH_COMANDOS=1 keeps every statement of the stations in the server's log (comandos.log).
+# KORVA_BENCH_COMANDOS=1 keeps every statement of the stations in the server's log (comandos.log),
+# with the server's own work beside them (autovacuum, checkpoints).
 if [ -n "${KORVA_BENCH_COMANDOS:-}" ]; then
-    psql -X -q -d korva -c "ALTER ROLE operador SET log_min_duration_statement = 0"
+    psql -X -q -d korva -c "ALTER ROLE operador SET log_min_duration_statement = 0" \
+        -c "ALTER SYSTEM SET log_autovacuum_min_duration = 0" -c "ALTER SYSTEM SET log_checkpoints = on" \
+        -c "SELECT pg_reload_conf()" >/dev/null
 fi
 
 # One trivial statement's round trip on the same server, for the floor.

@@ -38,14 +38,22 @@ ConnPtr conectar(const QByteArray& conninfo) {
     return c;
 }
 
-void executar(PGconn* c, const char* sql, std::initializer_list<QByteArray> parametros = {}) {
+// Runs one statement; returns its first row's first value, if any.
+QByteArray executar(PGconn* c, const char* sql, std::initializer_list<QByteArray> parametros = {}) {
     std::vector<const char*> valores;
     for (const QByteArray& p : parametros) valores.push_back(p.constData());
     PGresult* r = PQexecParams(c, sql, int(valores.size()), nullptr, valores.data(), nullptr, nullptr, 0);
     const ExecStatusType s = PQresultStatus(r);
     const QString erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    const QByteArray valor = s == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray();
     PQclear(r);
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) falhar(erro);
+    return valor;
+}
+
+double idNoTopo(const TF_ProducaoAutomatizada& janela) {
+    const QList<QVariantMap>& r = janela.grade().registros();
+    return r.isEmpty() ? 0 : r.first().value(QStringLiteral("id_producao_automatica")).toDouble();
 }
 
 double percentil(std::vector<double> v, double p) {
@@ -130,8 +138,7 @@ int main(int argc, char* argv[]) {
     // Choosing the line loads its grid, as the operator's choice does.
     janela->componentes().DBLookupComboBox1->setCurrentIndex(indice);
     servirEventos();
-    const int linhasIniciais = janela->grade().rowCount();
-    std::printf("linhas_na_grade;%d\n", linhasIniciais);
+    std::printf("linhas_na_grade;%d\n", janela->grade().rowCount());
 
     std::vector<double> completa, completaEventos, parcial, parcialEventos;
     for (int i = 0; i < parser.value(completas).toInt(); ++i) {
@@ -144,26 +151,39 @@ int main(int argc, char* argv[]) {
     const QByteArray sql = parser.value(registro).toUtf8();
     const qint64 base = parser.value(primeiro).toLongLong();
     const int n = parser.value(vezes).toInt();
+    int perdidos = 0;
     for (int i = 0; i < n; ++i) {
         executar(outro.get(), sql.constData(), {QByteArray::number(base + i)});
+        const double escrito =
+            executar(outro.get(), "select max(id_producao_automatica) from korva_pcp.producao_automatica").toDouble();
         QElapsedTimer t;
         t.start();
         // What the reading thread asks of the window after each box.
         janela->btnatualizarClick();
         parcial.push_back(ms(t));
         parcialEventos.push_back(servirEventos());
+        // A refresh that misses the record measures nothing.
+        if (idNoTopo(*janela) != escrito) ++perdidos;
     }
     imprimir("completa", completa);
     imprimir("completa_desenho", completaEventos);
     imprimir("parcial", parcial);
     imprimir("parcial_desenho", parcialEventos);
-    const int linhasFinais = janela->grade().rowCount();
-    std::printf("linhas_ao_fim;%d\n", linhasFinais);
+    // The grid keeps its newest rows, each once, newest first (a grid at its top lets go of the
+    // oldest ones as the day grows).
+    const QList<QVariantMap>& finais = janela->grade().registros();
+    int foraDeOrdem = 0;
+    for (qsizetype r = 1; r < finais.size(); ++r) {
+        if (finais[r].value(QStringLiteral("id_producao_automatica")).toDouble() >=
+            finais[r - 1].value(QStringLiteral("id_producao_automatica")).toDouble())
+            ++foraDeOrdem;
+    }
+    std::printf("linhas_ao_fim;%d\n", janela->grade().rowCount());
     janela.reset();
     modulo::FinalizarModulo();
-    // Every record written must be in the grid: a refresh that misses records measures nothing.
-    if (linhasFinais != linhasIniciais + n) {
-        std::fprintf(stderr, "bench-grade: %d rows at the end, %d expected\n", linhasFinais, linhasIniciais + n);
+    if (perdidos > 0 || foraDeOrdem > 0) {
+        std::fprintf(stderr, "bench-grade: %d refreshes without the record just written, %d rows out of order or twice\n",
+                     perdidos, foraDeOrdem);
         return 1;
     }
     return falhou ? 1 : 0;

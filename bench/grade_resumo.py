@@ -57,6 +57,10 @@ def bloqueio(path):
                 continue
             phases[phase].append((t, int(value) / 1000))
     print("2. linha em execução, thread da janela (atraso do temporizador de 5 ms da sonda)")
+    served = [t for t, name in marks if name == "servindo"]
+    if served:
+        print(f"   abertura da janela (construída até servir o primeiro evento: consultas da linha, "
+              f"grade carregada): {served[0]} ms")
     labels = {"partida": "partida (janela aberta, grade carregada)", "linha": "linha em execução",
               "depois": "parada e fechamento"}
     for key in ("partida", "linha"):

@@ -18,7 +18,13 @@ TBloqueioJanela::TBloqueioJanela(const QString& caminho, QObject* dono) : QObjec
     m_timer.setTimerType(Qt::PreciseTimer);
     m_timer.setInterval(kIntervaloMs);
     connect(&m_timer, &QTimer::timeout, this, &TBloqueioJanela::disparou);
-    m_timer.start();
+    // Lateness counts from the thread's first turn of its event loop: until then it is building and
+    // opening the window (marked "servindo", the opening's length), not holding back events.
+    QTimer::singleShot(0, this, [this] {
+        marcar("servindo");
+        m_ultimoNs = m_relogio.nsecsElapsed();
+        m_timer.start();
+    });
 }
 
 TBloqueioJanela::~TBloqueioJanela() {

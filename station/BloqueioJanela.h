@@ -11,9 +11,10 @@
 /// KORVA_BLOQUEIO_JANELA naming a file, a timer on the window thread fires every 5 ms and each
 /// firing appends a line to it:
 ///   t_ms;atraso_us
-/// t_ms counts from the probe's start; atraso_us is how much later than its interval the timer was
-/// served (the thread was busy or not scheduled). Marks such as the line's start are written as
-/// "t_ms;#name". Lines are buffered and written out every second and at the end. Without the
+/// t_ms counts from the probe's start (the window's construction); atraso_us is how much later than
+/// its interval the timer was served (the thread was busy or not scheduled). The timer starts at the
+/// thread's first turn of its event loop, marked "servindo". Marks such as the line's start are
+/// written as "t_ms;#name". Lines are buffered and written out every second and at the end. Without the
 /// variable there is no probe.
 class TBloqueioJanela : public QObject {
 public:

@@ -135,6 +135,8 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
 
     m_timerThread.setInterval(intervaloRenovacao());
     m_timerThread.stop();
+    m_timerGrade.setSingleShot(true);
+    connect(&m_timerGrade, &QTimer::timeout, this, [this] { AtualizarGradePendente(); });
     m_timerReconexao.setSingleShot(true);
     connect(&m_timerReconexao, &QTimer::timeout, this, [this] {
         ui::guarded([this] {
@@ -301,16 +303,19 @@ void TF_ProducaoAutomatizada::FormShow() {
         QSignalBlocker bloqueio(ui->DBLookupComboBox1);
         ui->DBLookupComboBox1->clear();
         for (const QVariantMap& linha : m_linhas) ui->DBLookupComboBox1->addItem(linha.value(QStringLiteral("descricao")).toString());
-        ui->DBLookupComboBox1->setCurrentIndex(m_linhas.isEmpty() ? -1 : 0);
+        // An unattended station opens on the line it starts, so the grid is loaded once.
+        const int automatica = indiceInicioAutomatico();
+        ui->DBLookupComboBox1->setCurrentIndex(automatica >= 0 ? automatica : m_linhas.isEmpty() ? -1 : 0);
     }
     const bool asuan = linhaAtual().value(QStringLiteral("fornecedor_esteira_automat")).toString() == u"Asuan";
     setWindowTitle(asuan ? tr("Produção Automática - Asuan")
                          : tr("Produção Automática - Conexão Balança/Leitor Serial"));
-    Q_EmpresaAfterScroll();
     {
+        // The day first: the line's grid is then read once, for the day it shows.
         QSignalBlocker bloqueio(ui->cxDateEdit1);
         ui->cxDateEdit1->setDate(DataHoraServidor().date());
     }
+    Q_EmpresaAfterScroll();
     ui->edtestacao->setText(NomeEstacao());
     AtualizarBotaoInicio();
     restaurarPainel();
@@ -337,22 +342,31 @@ void TF_ProducaoAutomatizada::FormShow() {
 }
 
 // An unattended station (the demo) names the line to start in KORVA_INICIO_AUTOMATICO.
+int TF_ProducaoAutomatizada::indiceInicioAutomatico() const {
+    bool ok = false;
+    const double linha = qEnvironmentVariable("KORVA_INICIO_AUTOMATICO").toDouble(&ok);
+    if (!ok) return -1;
+    for (int i = 0; i < m_linhas.size(); ++i) {
+        if (m_linhas[i].value(QStringLiteral("id_linha_producao")).toDouble() == linha) return i;
+    }
+    return -1;
+}
+
 void TF_ProducaoAutomatizada::iniciarAutomaticamente() {
     bool ok = false;
     const double linha = qEnvironmentVariable("KORVA_INICIO_AUTOMATICO").toDouble(&ok);
     if (!ok) return;
-    for (int i = 0; i < m_linhas.size(); ++i) {
-        if (m_linhas[i].value(QStringLiteral("id_linha_producao")).toDouble() == linha) {
-            ui->DBLookupComboBox1->setCurrentIndex(i);
-            QTimer::singleShot(0, this, [this] {
-                ui::guarded([this] {
-                    if (ui->pnInicio->isEnabled() && !executando()) btnInicioClick();
-                });
-            });
-            return;
-        }
+    const int i = indiceInicioAutomatico();
+    if (i < 0) {
+        ui::warning(tr("Linha de produção %1 não disponível para início automático.").arg(linha));
+        return;
     }
-    ui::warning(tr("Linha de produção %1 não disponível para início automático.").arg(linha));
+    ui->DBLookupComboBox1->setCurrentIndex(i);
+    QTimer::singleShot(0, this, [this] {
+        ui::guarded([this] {
+            if (ui->pnInicio->isEnabled() && !executando()) btnInicioClick();
+        });
+    });
 }
 
 void TF_ProducaoAutomatizada::Q_EmpresaAfterScroll() {
@@ -611,20 +625,22 @@ void TF_ProducaoAutomatizada::closeEvent(QCloseEvent* event) {
 void TF_ProducaoAutomatizada::btnatualizarClick() { AtualizarGrade(false); }
 
 // A line faster than the eye refreshes the grid at most every kIntervaloGradeMs: each refresh
-// repaints the grid, and a window repainting per box takes the CPU the boxes need.
+// repaints the grid, and a window repainting per box takes the CPU the boxes need. A refresh put
+// off is done at a later box's end, when that box has been answered, so its drawing falls between
+// boxes; the timer serves only a line that has gone quiet.
 void TF_ProducaoAutomatizada::AtualizarGradeAposCaixa() {
-    if (m_gradePendente) return;
     const qint64 passou = m_relogioGrade.isValid() ? m_relogioGrade.elapsed() : kIntervaloGradeMs;
     if (passou >= kIntervaloGradeMs) {
-        m_relogioGrade.start();
-        AtualizarGrade(false);
+        m_gradePendente = true;
+        AtualizarGradePendente();
         return;
     }
     m_gradePendente = true;
-    QTimer::singleShot(int(kIntervaloGradeMs - passou), this, [this] { AtualizarGradePendente(); });
+    m_timerGrade.start(int(kIntervaloGradeMs));
 }
 
 void TF_ProducaoAutomatizada::AtualizarGradePendente() {
+    m_timerGrade.stop();
     if (!m_gradePendente) return;
     m_gradePendente = false;
     m_relogioGrade.start();

@@ -93,6 +93,7 @@ private:
     TDadosEstacao dadosEstacao();
     void ecoar(const QString& linha);
     void iniciarAutomaticamente();
+    int indiceInicioAutomatico() const;
     void ajustarColunas();
     /// The refresh a fast line put off, and any put off when the line stops.
     void AtualizarGradePendente();
@@ -130,6 +131,7 @@ private:
     static constexpr qint64 kIntervaloGradeMs = 200;
     QElapsedTimer m_relogioGrade;  ///< since the last refresh after a box
     bool m_gradePendente = false;  ///< a refresh after a box waits for its turn
+    QTimer m_timerGrade;           ///< the waiting refresh, when no box ends before it
     QDate m_diaGrade;         ///< the day and line the grid holds
     double m_linhaGrade = -1;
     TListaErros m_listaErros{this};

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include "DbTest.h"
@@ -323,7 +324,8 @@ TEST_F(StationWindowTest, AfterABoxTheGridMergesTheLatestRecordsAndKeepsTheSelec
 }
 
 // Boxes faster than the eye: the first refresh after a box is at once, those that follow within
-// the interval are gathered into one, and nothing is lost. A refresh that finds nothing new
+// the interval are gathered into one (done by a later box's end or, on a quiet line, by a timer),
+// and nothing is lost. A refresh that finds nothing new
 // leaves every row as it was (no repaint, no measuring).
 TEST_F(StationWindowTest, RefreshesAfterFastBoxesAreGatheredAndLoseNothing) {
     escolherLinha(1);
@@ -353,7 +355,16 @@ TEST_F(StationWindowTest, RefreshesAfterFastBoxesAreGatheredAndLoseNothing) {
     EXPECT_TRUE(esperar([&] { return ids().first() == "9"; }, 2000));
     EXPECT_EQ(ids(), (QStringList{"9", "8", "5", "3", "2"}));
     EXPECT_EQ(inseridas.count(), 2);
-    plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica in (8, 9)");
+
+    // A refresh put off is done by the next box that ends after the interval, at once: its drawing
+    // falls between boxes, not into one.
+    inserir(10);
+    janela->AtualizarGradeAposCaixa();
+    QThread::msleep(250);  // no events served: the waiting timer has not fired
+    inserir(11);
+    janela->AtualizarGradeAposCaixa();
+    EXPECT_EQ(ids(), (QStringList{"11", "10", "9", "8", "5", "3", "2"}));
+    plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica in (8, 9, 10, 11)");
 }
 
 // A busy line's day is read a page at a time: the newest page at once, older ones as the grid is
