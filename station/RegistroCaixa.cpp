@@ -87,10 +87,12 @@ void TThreadLeitura::VerificaQuantidadeProduzida() {
     db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
     const bool unidades = detalhes.fieldByName(QStringLiteral("tipo_unidade_medida")).asString() == u"U";
     db::Query q;
+    // The item's boxes with producao = 1, by weight or by count: totals the server keeps as boxes
+    // are written, so the check costs the same at the item's first box and at its ten-thousandth.
     q.setSql({QStringLiteral("select p.codigo_produto, coalesce(i.quantidade_produzir, 0) as quantidade_produzir,"),
-              unidades ? QStringLiteral("       (select count(*) from korva_pcp.lote_entrada l")
-                       : QStringLiteral("       (select coalesce(sum(l.peso), 0) from korva_pcp.lote_entrada l"),
-              QStringLiteral("         where l.id_item_tabela_pcp = i.id_item_tabela_pcp and l.producao = 1) as quantidade_produzida"),
+              unidades ? QStringLiteral("       coalesce((select s.caixas from korva_pcp.item_tabela_pcp_produzido s")
+                       : QStringLiteral("       coalesce((select s.peso from korva_pcp.item_tabela_pcp_produzido s"),
+              QStringLiteral("                  where s.id_item_tabela_pcp = i.id_item_tabela_pcp), 0) as quantidade_produzida"),
               QStringLiteral("  from KORVA_PCP.ITEM_TABELA_PCP i"),
               QStringLiteral("  join KORVA_VEN.PRODUTO p on p.sequencial_produto = i.sequencial_produto"),
               QStringLiteral(" where i.id_item_tabela_pcp = :id_item_tabela_pcp"),

@@ -221,4 +221,72 @@ TEST_F(ServerFunctionsTest, EmpresasPermitidasOfTheLogin) {
               QStringList{"1"});
 }
 
+// What an order item has produced is kept by the server as its boxes change, for the box's quantity
+// check: after every kind of change it equals the sum over the item's boxes with producao = 1, and
+// an operator writes boxes but never a total.
+TEST_F(ServerFunctionsTest, ProducedTotalsFollowTheItemsBoxes) {
+    const QString diferencas = QStringLiteral(
+        "select count(*) from (select id_item_tabela_pcp, coalesce(sum(peso), 0) as peso, count(*) as caixas "
+        "                        from korva_pcp.lote_entrada where producao = 1 and id_item_tabela_pcp is not null "
+        "                       group by id_item_tabela_pcp) v "
+        "full join (select * from korva_pcp.item_tabela_pcp_produzido where caixas <> 0) s using (id_item_tabela_pcp) "
+        "where v.peso is distinct from s.peso or v.caixas is distinct from s.caixas");
+    const QString total = QStringLiteral(
+        "select peso || ' ' || caixas from korva_pcp.item_tabela_pcp_produzido where id_item_tabela_pcp = %1");
+    PGconn* operador = plant().connect();
+    const auto caixa = [](int id, const char* item, const char* peso, const char* producao) {
+        return QStringLiteral("insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa, sequencial_produto, "
+                              "id_item_tabela_pcp, peso, producao) values (%1, '%1', 100, %2, %3, %4)")
+            .arg(id).arg(QLatin1String(item), QLatin1String(peso), QLatin1String(producao)).toStdString();
+    };
+    struct Case {
+        const char* what;
+        std::string sql;
+        bool asOperator;
+        const char* item70;  // total of item 70 afterwards
+    };
+    const Case cases[] = {
+        {"a box", caixa(7001, "70", "20.5", "1"), true, "20.5000 1"},
+        {"a box without weight", caixa(7002, "70", "null", "1"), true, "20.5000 2"},
+        {"a box not of production", caixa(7003, "70", "5", "0"), true, "20.5000 2"},
+        {"a box without item", caixa(7004, "null", "7", "1"), true, "20.5000 2"},
+        {"a box of another item", caixa(7005, "71", "3", "1"), true, "20.5000 2"},
+        {"weight corrected", "update korva_pcp.lote_entrada set peso = 21.25 where id_lote_entrada = 7001", false,
+         "21.2500 2"},
+        {"box moved to another item",
+         "update korva_pcp.lote_entrada set id_item_tabela_pcp = 71 where id_lote_entrada = 7002", false, "21.2500 1"},
+        {"box out of production", "update korva_pcp.lote_entrada set producao = 0 where id_lote_entrada = 7001", false,
+         "0.0000 0"},
+        {"box back in production", "update korva_pcp.lote_entrada set producao = 1 where id_lote_entrada = 7001", false,
+         "21.2500 1"},
+        {"box deleted (label not printed)",
+         "with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true)) "
+         "delete from korva_pcp.lote_entrada where id_lote_entrada = 7001 and exists (select 1 from v)",
+         true, "0.0000 0"},
+    };
+    for (const Case& c : cases) {
+        if (c.asOperator) {
+            TestDatabase::query(operador, c.sql.c_str());
+        } else {
+            plant().exec(QString::fromStdString(c.sql));
+        }
+        EXPECT_EQ(one(diferencas), "0") << c.what;
+        EXPECT_EQ(one(total.arg(70)), c.item70) << c.what;
+    }
+    EXPECT_EQ(one(total.arg(71)), "3.0000 2");
+    EXPECT_THROW(TestDatabase::query(operador, "update korva_pcp.item_tabela_pcp_produzido set peso = 0"),
+                 std::runtime_error);
+    EXPECT_THROW(TestDatabase::query(operador, "insert into korva_pcp.item_tabela_pcp_produzido values (72, 1, 1)"),
+                 std::runtime_error);
+    // Emptied with the boxes.
+    PGconn* admin = plant().connectAdmin();
+    TestDatabase::query(admin, "begin");
+    TestDatabase::query(admin, "truncate korva_pcp.lote_entrada cascade");
+    EXPECT_EQ(TestDatabase::query(admin, "select count(*) from korva_pcp.item_tabela_pcp_produzido"), QStringList{"0"});
+    TestDatabase::query(admin, "rollback");
+    plant().exec(
+        "with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true)) "
+        "delete from korva_pcp.lote_entrada where id_lote_entrada between 7001 and 7005 and exists (select 1 from v)");
+}
+
 }  // namespace
