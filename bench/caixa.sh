@@ -74,6 +74,11 @@ fi
 echo "select 1;" >"$trabalho/select1.sql"
 ida_volta=$(pgbench -n -c 1 -t 5000 -f "$trabalho/select1.sql" korva 2>/dev/null |
     awk -F'= ' '/latency average/ { sub(/ ms/, "", $2); print $2 }')
+# The same after 100 ms of silence, as a box's first statement meets the server: on this VM an
+# idle core answers several times slower than one kept busy by a loop of statements.
+printf '\\sleep 100 ms\nselect 1;\n' >"$trabalho/select1_pausa.sql"
+ida_volta_pausa=$(pgbench -n -r -c 1 -t 50 -f "$trabalho/select1_pausa.sql" korva 2>/dev/null |
+    awk '/select 1;/ { print $1 }')
 
 mkdir -p "$trabalho/etiquetas"
 "$build/bin/impressora-virtual" --pasta "$trabalho/etiquetas" --porta-tcp 9100 --sem-imagens >"$trabalho/impressora.log" 2>&1 &
@@ -162,7 +167,7 @@ kill "$impressora" 2>/dev/null || true
 impressora=
 
 echo "bench/caixa.sh: $caixas caixas por linha, pausa da etiqueta ${pausa} ms, painel da linha $([ "$painel" = true ] && echo mostrado || echo oculto), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) núcleos"
-python3 bench/caixa_resumo.py "$ida_volta" "Torfresma=$trabalho/torfresma.csv" "Aplipack=$trabalho/aplipack.csv" \
+python3 bench/caixa_resumo.py "$ida_volta" "$ida_volta_pausa" "Torfresma=$trabalho/torfresma.csv" "Aplipack=$trabalho/aplipack.csv" \
     "Serial=$trabalho/serial.csv"
 # A line that fell short fails the run (CI runs a few boxes only to show the bench still works).
 exit "$faltou"

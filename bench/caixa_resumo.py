@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """The table of bench/caixa.sh from the stations' per-box lines.
 
-usage: caixa_resumo.py ROUND_TRIP_MS NAME=FILE...
+usage: caixa_resumo.py ROUND_TRIP_MS ROUND_TRIP_AFTER_PAUSE_MS NAME=FILE...
 Each FILE holds lines "line kind;ok|erro;total_us;pause_us;statements[;printer_us[;database_us]]".
 Own work is total minus the label pause; the printer's answer to the status request and the time
 in statements are inside it, their means shown apart, and what is left of the mean own work after
-both (the station's own code and the hand-overs between its threads).
+both (the station's own code and the hand-overs between its threads). The floor is statements x
+the round trip of a trivial statement run back to back; the second floor uses its round trip after
+100 ms of silence, as a box's statements meet the server.
 """
 import statistics
 import sys
@@ -23,12 +25,14 @@ def percentile(values, p):
 
 def main():
     round_trip_ms = float(sys.argv[1]) if sys.argv[1] else float("nan")
-    print(f"ida e volta de um comando trivial (select 1): {round_trip_ms:.3f} ms")
+    after_pause_ms = float(sys.argv[2]) if sys.argv[2] else float("nan")
+    print(f"ida e volta de um comando trivial (select 1): {round_trip_ms:.3f} ms em sequência, "
+          f"{after_pause_ms:.3f} ms após 100 ms de silêncio")
     header = ("linha", "boas", "falhas", "próprio p50 ms", "p95 ms", "p99 ms", "pausa média ms",
               "impressora média ms", "banco média ms", "resto média ms", "comandos/caixa boa", "piso ms",
-              "p50 ÷ piso")
+              "p50 ÷ piso", "piso após pausa ms", "p50 ÷ piso após pausa")
     rows = []
-    for arg in sys.argv[2:]:
+    for arg in sys.argv[3:]:
         name, path = arg.split("=", 1)
         good, failed, pauses, statements, printer, database = [], 0, [], [], [], []
         try:
@@ -52,6 +56,7 @@ def main():
             pass
         per_box = statistics.median(statements) if statements else float("nan")
         floor = per_box * round_trip_ms
+        floor_cold = per_box * after_pause_ms
         p50 = percentile(good, 50)
         mean = lambda values: statistics.mean(values) if values else float("nan")
         rest = mean(good) - mean(printer) - mean(database)
@@ -59,7 +64,8 @@ def main():
                      f"{percentile(good, 99):.2f}", f"{mean(pauses):.2f}",
                      f"{mean(printer):.2f}", f"{mean(database):.2f}", f"{rest:.2f}",
                      f"{per_box:g}" + (f" (máx {max(statements)})" if statements else ""), f"{floor:.2f}",
-                     f"{p50 / floor:.1f}" if floor else "-"))
+                     f"{p50 / floor:.1f}" if floor else "-", f"{floor_cold:.2f}",
+                     f"{p50 / floor_cold:.1f}" if floor_cold else "-"))
     widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]
     print(" | ".join(h.ljust(w) for h, w in zip(header, widths)))
     print("-+-".join("-" * w for w in widths))
