@@ -45,7 +45,8 @@ QByteArray executar(PGconn* c, const char* sql, std::initializer_list<QByteArray
     PGresult* r = PQexecParams(c, sql, int(valores.size()), nullptr, valores.data(), nullptr, nullptr, 0);
     const ExecStatusType s = PQresultStatus(r);
     const QString erro = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-    const QByteArray valor = s == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0 ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray();
+    const bool temValor = s == PGRES_TUPLES_OK && PQntuples(r) > 0 && PQnfields(r) > 0;
+    const QByteArray valor = temValor ? QByteArray(PQgetvalue(r, 0, 0)) : QByteArray();
     PQclear(r);
     if (s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK) falhar(erro);
     return valor;
@@ -182,7 +183,8 @@ int main(int argc, char* argv[]) {
     janela.reset();
     modulo::FinalizarModulo();
     if (perdidos > 0 || foraDeOrdem > 0) {
-        std::fprintf(stderr, "bench-grade: %d refreshes without the record just written, %d rows out of order or twice\n",
+        std::fprintf(stderr,
+                     "bench-grade: %d refreshes without the record just written, %d rows out of order or twice\n",
                      perdidos, foraDeOrdem);
         return 1;
     }
