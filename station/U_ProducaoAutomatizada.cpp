@@ -136,7 +136,7 @@ TF_ProducaoAutomatizada::TF_ProducaoAutomatizada(QWidget* parent)
     m_timerThread.setInterval(intervaloRenovacao());
     m_timerThread.stop();
     m_timerGrade.setSingleShot(true);
-    connect(&m_timerGrade, &QTimer::timeout, this, [this] { AtualizarGradePendente(); });
+    connect(&m_timerGrade, &QTimer::timeout, this, [this] { atualizarGradeAgora(); });
     m_timerReconexao.setSingleShot(true);
     connect(&m_timerReconexao, &QTimer::timeout, this, [this] {
         ui::guarded([this] {
@@ -361,7 +361,7 @@ void TF_ProducaoAutomatizada::iniciarAutomaticamente() {
         ui::warning(tr("Linha de produção %1 não disponível para início automático.").arg(linha));
         return;
     }
-    ui->DBLookupComboBox1->setCurrentIndex(i);
+    // The window opened on that line.
     QTimer::singleShot(0, this, [this] {
         ui::guarded([this] {
             if (ui->pnInicio->isEnabled() && !executando()) btnInicioClick();
@@ -631,18 +631,18 @@ void TF_ProducaoAutomatizada::btnatualizarClick() { AtualizarGrade(false); }
 void TF_ProducaoAutomatizada::AtualizarGradeAposCaixa() {
     const qint64 passou = m_relogioGrade.isValid() ? m_relogioGrade.elapsed() : kIntervaloGradeMs;
     if (passou >= kIntervaloGradeMs) {
-        m_gradePendente = true;
-        AtualizarGradePendente();
-        return;
+        atualizarGradeAgora();
+    } else {
+        m_timerGrade.start(int(kIntervaloGradeMs));
     }
-    m_gradePendente = true;
-    m_timerGrade.start(int(kIntervaloGradeMs));
 }
 
 void TF_ProducaoAutomatizada::AtualizarGradePendente() {
+    if (m_timerGrade.isActive()) atualizarGradeAgora();
+}
+
+void TF_ProducaoAutomatizada::atualizarGradeAgora() {
     m_timerGrade.stop();
-    if (!m_gradePendente) return;
-    m_gradePendente = false;
     m_relogioGrade.start();
     ui::guarded([this] { AtualizarGrade(false); });
 }

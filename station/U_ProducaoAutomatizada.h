@@ -97,6 +97,7 @@ private:
     void ajustarColunas();
     /// The refresh a fast line put off, and any put off when the line stops.
     void AtualizarGradePendente();
+    void atualizarGradeAgora();
     /// Up to `limite` records of the grid's day and line numbered between `desde` and `antes`,
     /// newest first.
     QList<QVariantMap> lerGrade(double desde, double antes, int limite);
@@ -130,8 +131,7 @@ private:
     double m_ultimoEcoado = 0;
     static constexpr qint64 kIntervaloGradeMs = 200;
     QElapsedTimer m_relogioGrade;  ///< since the last refresh after a box
-    bool m_gradePendente = false;  ///< a refresh after a box waits for its turn
-    QTimer m_timerGrade;           ///< the waiting refresh, when no box ends before it
+    QTimer m_timerGrade;           ///< active while a refresh after a box waits for its turn
     QDate m_diaGrade;         ///< the day and line the grid holds
     double m_linhaGrade = -1;
     TListaErros m_listaErros{this};
