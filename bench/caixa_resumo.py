@@ -7,8 +7,13 @@ Own work is total minus the label pause; the printer's answer to the status requ
 in statements are inside it, their means shown apart, and what is left of the mean own work after
 both (the station's own code and the hand-overs between its threads). The floor is statements x
 the round trip of a trivial statement run back to back; the second floor uses its round trip after
-100 ms of silence, as a box's statements meet the server.
+100 ms of silence, as a box's statements meet the server. p99 is also shown without the line's
+first six boxes: PostgreSQL plans a prepared statement again for each of its first five executions
+before it keeps a plan, and three of a box's statements take milliseconds to plan.
 """
+
+# Boxes at the start of a line that pay for planning their statements.
+INICIO = 6
 import statistics
 import sys
 
@@ -28,13 +33,14 @@ def main():
     after_pause_ms = float(sys.argv[2]) if sys.argv[2] else float("nan")
     print(f"ida e volta de um comando trivial (select 1): {round_trip_ms:.3f} ms em sequência, "
           f"{after_pause_ms:.3f} ms após 100 ms de silêncio")
-    header = ("linha", "boas", "falhas", "próprio p50 ms", "p95 ms", "p99 ms", "pausa média ms",
+    header = ("linha", "boas", "falhas", "próprio p50 ms", "p95 ms", "p99 ms", f"p99 sem as {INICIO} primeiras ms", "pausa média ms",
               "impressora média ms", "banco média ms", "resto média ms", "comandos/caixa boa", "piso ms",
               "p50 ÷ piso", "piso após pausa ms", "p50 ÷ piso após pausa")
     rows = []
     for arg in sys.argv[3:]:
         name, path = arg.split("=", 1)
         good, failed, pauses, statements, printer, database = [], 0, [], [], [], []
+        settled, seen = [], 0
         try:
             with open(path, encoding="utf-8") as f:
                 for line in f:
@@ -42,10 +48,13 @@ def main():
                     if len(fields) not in (5, 6, 7):
                         continue
                     total_us, pause_us, count = int(fields[2]), int(fields[3]), int(fields[4])
+                    seen += 1
                     if fields[1] != "ok":
                         failed += 1
                         continue
                     good.append((total_us - pause_us) / 1000)
+                    if seen > INICIO:
+                        settled.append(good[-1])
                     pauses.append(pause_us / 1000)
                     if len(fields) >= 6:
                         printer.append(int(fields[5]) / 1000)
@@ -61,7 +70,7 @@ def main():
         mean = lambda values: statistics.mean(values) if values else float("nan")
         rest = mean(good) - mean(printer) - mean(database)
         rows.append((name, str(len(good)), str(failed), f"{p50:.2f}", f"{percentile(good, 95):.2f}",
-                     f"{percentile(good, 99):.2f}", f"{mean(pauses):.2f}",
+                     f"{percentile(good, 99):.2f}", f"{percentile(settled, 99):.2f}", f"{mean(pauses):.2f}",
                      f"{mean(printer):.2f}", f"{mean(database):.2f}", f"{rest:.2f}",
                      f"{per_box:g}" + (f" (máx {max(statements)})" if statements else ""), f"{floor:.2f}",
                      f"{p50 / floor:.1f}" if floor else "-", f"{floor_cold:.2f}",
