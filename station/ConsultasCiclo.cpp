@@ -170,19 +170,19 @@ QStringList Tara() {
 
 // Pieces still available from the raw material that entered the order: the heads that entered,
 // converted by the item's deboning factor, less what the product, its group and its
-// compositions already produced.
+// compositions already produced (the pieces boxed, summed by the server per product and item).
 QStringList ValidarEtiqueta() {
     return linhas(R"(select round(ent.cabecas * i.fator_rastreabilidade_desossa
              - (coalesce(sp.qtd, 0) + coalesce(sg.qtd, 0) + coalesce(sc.qtd, 0)), 2) as quantidade_pc_restante
   from korva_pcp.item_tabela_pcp i
   join korva_ven.produto p on p.sequencial_produto = i.sequencial_produto
   join korva_pcp.tabela_pcp t on t.id_tabela_pcp = i.id_tabela_pcp
-  left join lateral (select sum(l.quantidade) as qtd from korva_pcp.lote_entrada l
+  left join lateral (select sum(l.quantidade) as qtd from korva_pcp.ordem_pecas l
                       where l.id_tabela_pcp = i.id_tabela_pcp and l.sequencial_produto = p.sequencial_produto) sp on true
   left join lateral (select round(i.fator_rastreabilidade_desossa
                                   * sum(case when coalesce(ii.fator_rastreabilidade_desossa, 1) = 0 then l.quantidade
                                              else l.quantidade / coalesce(ii.fator_rastreabilidade_desossa, 1) end), 2) as qtd
-                       from korva_pcp.lote_entrada l
+                       from korva_pcp.ordem_pecas l
                        join korva_ven.produto pl on pl.sequencial_produto = l.sequencial_produto
                        join korva_pcp.item_tabela_pcp ii on ii.id_tabela_pcp = l.id_tabela_pcp
                                                         and ii.sequencial_produto = l.sequencial_produto
@@ -192,13 +192,13 @@ QStringList ValidarEtiqueta() {
                         and pl.sequencial_produto <> p.sequencial_produto) sg on true
   left join lateral (select coalesce((select max(x.s)
                                         from (select sum(l.quantidade) as s
-                                                from korva_pcp.lote_entrada l
+                                                from korva_pcp.ordem_pecas l
                                                 join korva_ven.produto pl on pl.sequencial_produto = l.sequencial_produto
                                                where l.id_tabela_pcp = i.id_tabela_pcp
                                                  and pl.id_grupo in (select f.id_grupo from korva_pcp.familia_composicao_produto f
                                                                       where f.sequencial_produto = p.sequencial_produto)
                                                group by l.sequencial_produto) x), 0)
-                            + coalesce((select sum(l.quantidade) from korva_pcp.lote_entrada l
+                            + coalesce((select sum(l.quantidade) from korva_pcp.ordem_pecas l
                                          where l.id_tabela_pcp = i.id_tabela_pcp
                                            and l.sequencial_produto in (select f.sequencial_produto
                                                                           from korva_pcp.familia_composicao_produto f

@@ -5,6 +5,7 @@
 
 #include "DbTest.h"
 #include "PlantBuilder.h"
+#include "station/ConsultasCiclo.h"
 
 namespace {
 
@@ -287,6 +288,121 @@ TEST_F(ServerFunctionsTest, ProducedTotalsFollowTheItemsBoxes) {
     plant().exec(
         "with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true)) "
         "delete from korva_pcp.lote_entrada where id_lote_entrada between 7001 and 7005 and exists (select 1 from v)");
+}
+
+
+// The pieces boxed per order, product and item, kept by the server as boxes come and change, give
+// the piece checks (the cycle's statement and the label job's function) what adding up the boxes
+// gave.
+TEST_F(ServerFunctionsTest, PiecesBoxedFollowTheOrdersBoxes) {
+    // Order 80: items of product 100 (factor 4) and 101 (factor 3) of group 81, and of product 102
+    // of group 82, which is product 100's composition.
+    PlantBuilder(plant()).produto({.sequencial = 102, .codigo = 102030});
+    plant().exec(
+        "insert into korva_pcp.familia values (8, 'Teste');"
+        "insert into korva_pcp.grupo values (81, 'Cortes', 8), (82, 'Aparas', 8);"
+        "update korva_ven.produto set id_grupo = 81 where sequencial_produto in (100, 101);"
+        "update korva_ven.produto set id_grupo = 82 where sequencial_produto = 102;"
+        "insert into korva_pcp.familia_composicao_produto values (80, 100, 82);"
+        "insert into korva_pcp.tabela_pcp (id_tabela_pcp, codigo_empresa, id_linha_producao, data_programacao) "
+        "values (80, 1, 1, korva.sysdate()::date), (81, 1, 1, korva.sysdate()::date);"
+        "insert into korva_pcp.item_tabela_pcp (id_item_tabela_pcp, id_tabela_pcp, sequencial_produto, "
+        "fator_rastreabilidade_desossa) values (801, 80, 100, 4), (802, 80, 101, 3), (803, 80, 102, 0), "
+        "(811, 81, 100, 4)");
+    const QString diferencas = QStringLiteral(
+        "select count(*) from (select id_tabela_pcp, sequencial_produto, id_item_tabela_pcp, sum(quantidade) as q "
+        "                        from korva_pcp.lote_entrada "
+        "                       where id_tabela_pcp is not null and sequencial_produto is not null "
+        "                       group by 1, 2, 3) v "
+        "full join korva_pcp.ordem_pecas s on s.id_tabela_pcp = v.id_tabela_pcp "
+        "      and s.sequencial_produto = v.sequencial_produto "
+        "      and s.id_item_tabela_pcp is not distinct from v.id_item_tabela_pcp "
+        "where v.id_tabela_pcp is null or s.id_tabela_pcp is null or v.q is distinct from s.quantidade");
+    // The cycle's statement for item 801, and the same statement adding up the boxes themselves.
+    const QString ciclo = ConsultasCiclo::ValidarEtiqueta()
+                              .join(u'\n')
+                              .replace(QStringLiteral(":ID_ITEM_TABELA_PCP"), QStringLiteral("801"))
+                              .replace(QStringLiteral(":CODIGO_PRODUTO"), QStringLiteral("'101010'"));
+    ASSERT_TRUE(ciclo.contains(QStringLiteral("korva_pcp.ordem_pecas l")));
+    const QString somandoCaixas =
+        QString(ciclo).replace(QStringLiteral("korva_pcp.ordem_pecas l"), QStringLiteral("korva_pcp.lote_entrada l"));
+    const QString funcao = QStringLiteral("select korva_pcp.quantidade_pc_restante('101010', 801)");
+    PGconn* operador = plant().connect();
+    const auto caixa = [](int id, const char* ordem, int produto, const char* item, const char* pecas) {
+        return QStringLiteral("insert into korva_pcp.lote_entrada (id_lote_entrada, numero_caixa, id_tabela_pcp, "
+                              "sequencial_produto, id_item_tabela_pcp, quantidade) values (%1, '%1', %2, %3, %4, %5)")
+            .arg(id)
+            .arg(QLatin1String(ordem))
+            .arg(produto)
+            .arg(QLatin1String(item), QLatin1String(pecas))
+            .toStdString();
+    };
+    struct Case {
+        const char* what;
+        std::string sql;
+        bool asOperator;
+        const char* restante;  // pieces left for item 801 afterwards
+    };
+    const Case cases[] = {
+        {"a box of the product", caixa(8001, "80", 100, "801", "5"), true, "-5.00"},
+        {"a box without pieces", caixa(8002, "80", 100, "801", "null"), true, "-5.00"},
+        {"a box of the group, by its item's factor", caixa(8003, "80", 101, "802", "1"), true, "-6.33"},
+        {"another, the thirds adding up", caixa(8004, "80", 101, "802", "2"), true, "-9.00"},
+        {"a box of the composition", caixa(8005, "80", 102, "803", "2"), true, "-11.00"},
+        {"a box of the product without item", caixa(8006, "80", 100, "null", "1"), true, "-12.00"},
+        {"a box of the group without item (not counted)", caixa(8007, "80", 101, "null", "4"), true, "-12.00"},
+        {"a box without order (not counted)", caixa(8008, "null", 100, "801", "9"), true, "-12.00"},
+        {"a box of another order (not counted)", caixa(8009, "81", 100, "811", "9"), true, "-12.00"},
+        {"a reversal", caixa(8010, "80", 100, "801", "-2"), true, "-10.00"},
+        {"pieces corrected", "update korva_pcp.lote_entrada set quantidade = 3 where id_lote_entrada = 8001", false,
+         "-8.00"},
+        {"pieces taken off", "update korva_pcp.lote_entrada set quantidade = null where id_lote_entrada = 8004",
+         false, "-5.33"},
+        {"box moved to another item",
+         "update korva_pcp.lote_entrada set id_item_tabela_pcp = 801 where id_lote_entrada = 8006", false, "-5.33"},
+        {"box moved to another order",
+         "update korva_pcp.lote_entrada set id_tabela_pcp = 81, id_item_tabela_pcp = 811 where id_lote_entrada = 8001",
+         false, "-2.33"},
+        {"box moved to another product",
+         "update korva_pcp.lote_entrada set sequencial_produto = 100, id_item_tabela_pcp = 801 "
+         "where id_lote_entrada = 8003",
+         false, "-2.00"},
+        {"box deleted (label not printed)",
+         "with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true)) "
+         "delete from korva_pcp.lote_entrada where id_lote_entrada = 8005 and exists (select 1 from v)",
+         true, "0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.asOperator) {
+            TestDatabase::query(operador, c.sql.c_str());
+        } else {
+            plant().exec(QString::fromStdString(c.sql));
+        }
+        EXPECT_EQ(one(diferencas), "0");
+        EXPECT_EQ(one(somandoCaixas), c.restante);
+        EXPECT_EQ(one(ciclo), c.restante);
+        EXPECT_EQ(plant().scalar(funcao).toDouble(), QString::fromLatin1(c.restante).toDouble());
+    }
+    EXPECT_THROW(TestDatabase::query(operador, "update korva_pcp.ordem_pecas_produzidas set quantidade = 0"),
+                 std::runtime_error);
+    EXPECT_THROW(
+        TestDatabase::query(operador, "insert into korva_pcp.ordem_pecas_produzidas values (80, 100, 801, 1, 1, 1)"),
+        std::runtime_error);
+    // Emptied with the boxes.
+    PGconn* admin = plant().connectAdmin();
+    TestDatabase::query(admin, "begin");
+    TestDatabase::query(admin, "truncate korva_pcp.lote_entrada cascade");
+    EXPECT_EQ(TestDatabase::query(admin, "select count(*) from korva_pcp.ordem_pecas"), QStringList{"0"});
+    TestDatabase::query(admin, "rollback");
+    plant().exec(
+        "with v as (select set_config('pkg_lote_entrada.v_cancelando_impressao', '1', true)) "
+        "delete from korva_pcp.lote_entrada where id_lote_entrada between 8001 and 8010 and exists (select 1 from v);"
+        "delete from korva_pcp.item_tabela_pcp where id_item_tabela_pcp in (801, 802, 803, 811);"
+        "delete from korva_pcp.tabela_pcp where id_tabela_pcp in (80, 81);"
+        "delete from korva_pcp.familia_composicao_produto where id_familia_composicao_produto = 80;"
+        "update korva_ven.produto set id_grupo = null where sequencial_produto in (100, 101, 102);"
+        "delete from korva_pcp.grupo where id_grupo in (81, 82); delete from korva_pcp.familia where id_familia = 8");
 }
 
 }  // namespace
