@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The table of bench/caixa.sh from the stations' per-box lines.
 
-usage: caixa_resumo.py ROUND_TRIP_MS ROUND_TRIP_AFTER_PAUSE_MS NAME=FILE...
+usage: caixa_resumo.py ROUND_TRIP_MS ROUND_TRIP_AFTER_PAUSE_MS NAME=FILE[,FILE...]...
+A name's files are the stations of one row, each file one station's boxes in their order.
 Each FILE holds lines "line kind;ok|erro;total_us;pause_us;statements[;printer_us[;database_us]]".
 Own work is total minus the label pause; the printer's answer to the status request and the time
 in statements are inside it, their means shown apart, and what is left of the mean own work after
@@ -28,6 +29,25 @@ def percentile(values, p):
     return ordered[low] + (ordered[high] - ordered[low]) * (k - low)
 
 
+def read_boxes(path):
+    """One station's boxes in their order: (good, own work ms, pause ms, statements, printer ms,
+    database ms), the last two None when the line does not have them."""
+    boxes = []
+    try:
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                fields = line.strip().split(";")
+                if len(fields) not in (5, 6, 7):
+                    continue
+                total_us, pause_us, count = int(fields[2]), int(fields[3]), int(fields[4])
+                boxes.append((fields[1] == "ok", (total_us - pause_us) / 1000, pause_us / 1000, count,
+                              int(fields[5]) / 1000 if len(fields) >= 6 else None,
+                              int(fields[6]) / 1000 if len(fields) >= 7 else None))
+    except FileNotFoundError:
+        pass
+    return boxes
+
+
 def main():
     round_trip_ms = float(sys.argv[1]) if sys.argv[1] else float("nan")
     after_pause_ms = float(sys.argv[2]) if sys.argv[2] else float("nan")
@@ -38,31 +58,23 @@ def main():
               "p50 ÷ piso", "piso após pausa ms", "p50 ÷ piso após pausa")
     rows = []
     for arg in sys.argv[3:]:
-        name, path = arg.split("=", 1)
+        name, paths = arg.split("=", 1)
         good, failed, pauses, statements, printer, database = [], 0, [], [], [], []
-        settled, seen = [], 0
-        try:
-            with open(path, encoding="utf-8") as f:
-                for line in f:
-                    fields = line.strip().split(";")
-                    if len(fields) not in (5, 6, 7):
-                        continue
-                    total_us, pause_us, count = int(fields[2]), int(fields[3]), int(fields[4])
-                    seen += 1
-                    if fields[1] != "ok":
-                        failed += 1
-                        continue
-                    good.append((total_us - pause_us) / 1000)
-                    if seen > INICIO:
-                        settled.append(good[-1])
-                    pauses.append(pause_us / 1000)
-                    if len(fields) >= 6:
-                        printer.append(int(fields[5]) / 1000)
-                    if len(fields) >= 7:
-                        database.append(int(fields[6]) / 1000)
-                    statements.append(count)
-        except FileNotFoundError:
-            pass
+        settled = []
+        for path in paths.split(","):
+            for seen, (ok, own, pause, count, printer_ms, database_ms) in enumerate(read_boxes(path), 1):
+                if not ok:
+                    failed += 1
+                    continue
+                good.append(own)
+                if seen > INICIO:
+                    settled.append(own)
+                pauses.append(pause)
+                if printer_ms is not None:
+                    printer.append(printer_ms)
+                if database_ms is not None:
+                    database.append(database_ms)
+                statements.append(count)
         per_box = statistics.median(statements) if statements else float("nan")
         floor = per_box * round_trip_ms
         floor_cold = per_box * after_pause_ms
