@@ -290,7 +290,6 @@ TEST_F(ServerFunctionsTest, ProducedTotalsFollowTheItemsBoxes) {
         "delete from korva_pcp.lote_entrada where id_lote_entrada between 7001 and 7005 and exists (select 1 from v)");
 }
 
-
 // The pieces boxed per order, product and item, kept by the server as boxes come and change, give
 // the piece checks (the cycle's statement and the label job's function) what adding up the boxes
 // gave.
