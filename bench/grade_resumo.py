@@ -8,15 +8,7 @@ CAIXAS_CSV: the station's per-box lines "line kind;ok|erro;total_us;pause_us;sta
 """
 import sys
 
-
-def percentile(values, p):
-    if not values:
-        return float("nan")
-    ordered = sorted(values)
-    k = (len(ordered) - 1) * p / 100
-    low = int(k)
-    high = min(low + 1, len(ordered) - 1)
-    return ordered[low] + (ordered[high] - ordered[low]) * (k - low)
+from caixa_resumo import percentile, read_boxes
 
 
 def grade(path):
@@ -80,22 +72,10 @@ def bloqueio(path):
 
 
 def caixas(path):
-    good, failed, totals = 0, 0, []
-    try:
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                fields = line.strip().split(";")
-                if len(fields) not in (5, 6, 7):
-                    continue
-                if fields[1] == "ok":
-                    good += 1
-                    totals.append((int(fields[2]) - int(fields[3])) / 1000)
-                else:
-                    failed += 1
-    except FileNotFoundError:
-        pass
-    print(f"   caixas: {good} boas, {failed} falhas; trabalho próprio por caixa p50 {percentile(totals, 50):.2f} ms, "
-          f"p99 {percentile(totals, 99):.2f} ms")
+    boxes = read_boxes(path)
+    totals = [own for ok, own, *_ in boxes if ok]
+    print(f"   caixas: {len(totals)} boas, {len(boxes) - len(totals)} falhas; trabalho próprio por caixa "
+          f"p50 {percentile(totals, 50):.2f} ms, p99 {percentile(totals, 99):.2f} ms")
 
 
 def main():

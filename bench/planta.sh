@@ -337,10 +337,9 @@ echo "estações com caixas perdidas, a mais ou alheias: $perdidas; hosts que te
 echo "números de caixa repetidos: $numeros_duplicados; lotes repetidos: $lotes_duplicados; lotes em dois registros: $lotes_repetidos"
 echo "conexões com caixas: $conexoes (com caixas de mais de uma linha: $conexoes_mistas); linhas das listas de chaves: $listas, de ordens de outra linha: $listas_alheias"
 
-cat "$trabalho"/tempos-*.csv >"$trabalho/tempos.csv" 2>/dev/null || : >"$trabalho/tempos.csv"
 # Each station's boxes apart, so that each one's first boxes are told from the rest.
 arquivos=$(ls "$trabalho"/tempos-*.csv 2>/dev/null | paste -sd, -)
-python3 bench/caixa_resumo.py "$ida_volta" "" "Torfresma × $estacoes=${arquivos:-$trabalho/tempos.csv}"
+python3 bench/caixa_resumo.py "$ida_volta" "" "Torfresma × $estacoes=$arquivos"
 if [ -n "$memoria" ]; then
     echo "memória residente do host (VmRSS): $rss_inicio kB após $caixas_inicio caixas, $rss_fim kB após $caixas_fim caixas, diferença $((rss_fim - rss_inicio)) kB"
 fi

@@ -299,13 +299,15 @@ void TF_ProducaoAutomatizada::FormShow() {
     empresa.close();
     empresa.open();
     m_linhas = empresa.registros();
+    const InicioAutomatico automatico = inicioAutomatico();
     {
         QSignalBlocker bloqueio(ui->DBLookupComboBox1);
         ui->DBLookupComboBox1->clear();
         for (const QVariantMap& linha : m_linhas) ui->DBLookupComboBox1->addItem(linha.value(QStringLiteral("descricao")).toString());
         // An unattended station opens on the line it starts, so the grid is loaded once.
-        const int automatica = indiceInicioAutomatico();
-        ui->DBLookupComboBox1->setCurrentIndex(automatica >= 0 ? automatica : m_linhas.isEmpty() ? -1 : 0);
+        ui->DBLookupComboBox1->setCurrentIndex(automatico.indice >= 0 ? automatico.indice
+                                               : m_linhas.isEmpty()   ? -1
+                                                                      : 0);
     }
     const bool asuan = linhaAtual().value(QStringLiteral("fornecedor_esteira_automat")).toString() == u"Asuan";
     setWindowTitle(asuan ? tr("Produção Automática - Asuan")
@@ -338,27 +340,24 @@ void TF_ProducaoAutomatizada::FormShow() {
     m_timerThread.stop();
     m_timerThread.setInterval(intervaloRenovacao());
     btnatualizarClick();
-    iniciarAutomaticamente();
+    iniciarAutomaticamente(automatico);
 }
 
 // An unattended station (the demo) names the line to start in KORVA_INICIO_AUTOMATICO.
-int TF_ProducaoAutomatizada::indiceInicioAutomatico() const {
-    bool ok = false;
-    const double linha = qEnvironmentVariable("KORVA_INICIO_AUTOMATICO").toDouble(&ok);
-    if (!ok) return -1;
-    for (int i = 0; i < m_linhas.size(); ++i) {
-        if (m_linhas[i].value(QStringLiteral("id_linha_producao")).toDouble() == linha) return i;
+TF_ProducaoAutomatizada::InicioAutomatico TF_ProducaoAutomatizada::inicioAutomatico() const {
+    InicioAutomatico inicio;
+    inicio.linha = qEnvironmentVariable("KORVA_INICIO_AUTOMATICO").toDouble(&inicio.pedido);
+    if (!inicio.pedido) return inicio;
+    for (int i = 0; i < m_linhas.size() && inicio.indice < 0; ++i) {
+        if (m_linhas[i].value(QStringLiteral("id_linha_producao")).toDouble() == inicio.linha) inicio.indice = i;
     }
-    return -1;
+    return inicio;
 }
 
-void TF_ProducaoAutomatizada::iniciarAutomaticamente() {
-    bool ok = false;
-    const double linha = qEnvironmentVariable("KORVA_INICIO_AUTOMATICO").toDouble(&ok);
-    if (!ok) return;
-    const int i = indiceInicioAutomatico();
-    if (i < 0) {
-        ui::warning(tr("Linha de produção %1 não disponível para início automático.").arg(linha));
+void TF_ProducaoAutomatizada::iniciarAutomaticamente(const InicioAutomatico& inicio) {
+    if (!inicio.pedido) return;
+    if (inicio.indice < 0) {
+        ui::warning(tr("Linha de produção %1 não disponível para início automático.").arg(inicio.linha));
         return;
     }
     // The window opened on that line.

@@ -92,8 +92,14 @@ private:
     void permitirFechar(bool permitir);
     TDadosEstacao dadosEstacao();
     void ecoar(const QString& linha);
-    void iniciarAutomaticamente();
-    int indiceInicioAutomatico() const;
+    /// The line an unattended station starts, and its place in the window's list (-1: none).
+    struct InicioAutomatico {
+        bool pedido = false;
+        double linha = 0;
+        int indice = -1;
+    };
+    InicioAutomatico inicioAutomatico() const;
+    void iniciarAutomaticamente(const InicioAutomatico& inicio);
     void ajustarColunas();
     /// The refresh a fast line put off, and any put off when the line stops.
     void AtualizarGradePendente();

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
 #include "DbTest.h"
 #include "PlantBuilder.h"
 #include "station/ConsultasCiclo.h"
@@ -388,8 +390,24 @@ TEST_F(ServerFunctionsTest, PiecesBoxedFollowTheOrdersBoxes) {
     EXPECT_THROW(
         TestDatabase::query(operador, "insert into korva_pcp.ordem_pecas_produzidas values (80, 100, 801, 1, 1, 1)"),
         std::runtime_error);
-    // Emptied with the boxes.
     PGconn* admin = plant().connectAdmin();
+    // A plant that already has boxes gets its sums from them when the sums' table is created.
+    QFile migracao(QStringLiteral(KORVA_SOURCE_DIR "/plantdb/0021_pecas_ordem.sql"));
+    ASSERT_TRUE(migracao.open(QIODevice::ReadOnly));
+    const QByteArray texto = migracao.readAll();
+    const qsizetype inicio = texto.lastIndexOf("\nINSERT INTO korva_pcp.ordem_pecas_produzidas\n");
+    ASSERT_GE(inicio, 0);
+    const QByteArray preenchimento = texto.mid(inicio, texto.indexOf(';', inicio) - inicio);
+    TestDatabase::query(admin, "begin");
+    TestDatabase::query(admin, "delete from korva_pcp.ordem_pecas_produzidas");
+    TestDatabase::query(admin, QString::fromUtf8(preenchimento));
+    EXPECT_EQ(TestDatabase::query(admin, diferencas), QStringList{"0"});
+    // Boxes 8003, 8006 and 8010 (8002 has no pieces).
+    EXPECT_EQ(TestDatabase::query(admin, "select quantidade from korva_pcp.ordem_pecas "
+                                         "where id_tabela_pcp = 80 and id_item_tabela_pcp = 801"),
+              QStringList{"0"});
+    TestDatabase::query(admin, "rollback");
+    // Emptied with the boxes.
     TestDatabase::query(admin, "begin");
     TestDatabase::query(admin, "truncate korva_pcp.lote_entrada cascade");
     EXPECT_EQ(TestDatabase::query(admin, "select count(*) from korva_pcp.ordem_pecas"), QStringList{"0"});
