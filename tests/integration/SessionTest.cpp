@@ -41,9 +41,11 @@ TEST_F(SessionTest, EachConnectionSeesOnlyItsOwnRows) {
     EXPECT_EQ(TestDatabase::query(b, "select numero from korva.clausula_in where chave = 9"), QStringList{"200"});
 }
 
+// A session purges at its first insert into either table, what ended sessions left in both.
 TEST_F(SessionTest, RowsOfEndedSessionsArePurged) {
     PGconn* gone = plant().connect();
     TestDatabase::query(gone, "insert into korva.clausula_in (chave, numero) values (9, 1)");
+    TestDatabase::query(gone, "insert into korva.korva_session (name, c_value) values ('x', 'y')");
     const QString key = TestDatabase::query(gone, "select korva.chave_sessao()").first();
     plant().disconnect(gone);
     // The server needs a moment to forget the ended session.
@@ -54,10 +56,16 @@ TEST_F(SessionTest, RowsOfEndedSessionsArePurged) {
         QThread::msleep(20);
     }
     PGconn* next = plant().connect();
+    TestDatabase::query(next, "insert into korva.korva_session (name, c_value) values ('x', 'z')");
+    for (const char* tabela : {"korva.clausula_in_linhas", "korva.korva_session_linhas"}) {
+        EXPECT_EQ(plant().scalar(QStringLiteral("select count(*) from %1 where sessao = '%2'").arg(tabela, key)).toInt(),
+                  0)
+            << tabela;
+    }
+    // The session's own rows stay, and so do they through its later inserts.
     TestDatabase::query(next, "insert into korva.clausula_in (chave, numero) values (9, 2)");
-    EXPECT_EQ(plant().scalar(QStringLiteral("select count(*) from korva.clausula_in_linhas where sessao = '%1'").arg(key))
-                  .toInt(),
-              0);
+    EXPECT_EQ(TestDatabase::query(next, "select c_value from korva.korva_session"), QStringList{"z"});
+    EXPECT_EQ(TestDatabase::query(next, "select numero from korva.clausula_in"), QStringList{"2"});
 }
 
 }  // namespace
