@@ -79,6 +79,14 @@ ida_volta=$(pgbench -n -c 1 -t 5000 -f "$trabalho/select1.sql" korva 2>/dev/null
 printf '\\sleep 100 ms\nselect 1;\n' >"$trabalho/select1_pausa.sql"
 ida_volta_pausa=$(pgbench -n -r -c 1 -t 50 -f "$trabalho/select1_pausa.sql" korva 2>/dev/null |
     awk '/select 1;/ { print $1 }')
+# Fourteen of them after 100 ms of silence, as a good box's fourteen statements meet the server:
+# only the first finds it idle. p50 and p99 over the bursts, the pause taken off (its overshoot
+# stays in).
+{ echo '\sleep 100 ms'; for _ in $(seq 14); do echo 'select 1;'; done; } >"$trabalho/rajada.sql"
+(cd "$trabalho" && pgbench -n -c 1 -t $((caixas < 200 ? 20 : 200)) -f rajada.sql -l --log-prefix=rajada_log korva \
+    >/dev/null 2>&1)
+rajada=$(cat "$trabalho"/rajada_log.* | awk '{ print $3 / 1000 - 100 }' | sort -n |
+    awk '{ v[NR] = $1 } END { printf "p50 %.2f ms, p99 %.2f ms", v[int((NR - 1) * 0.50) + 1], v[int((NR - 1) * 0.99) + 1] }')
 
 mkdir -p "$trabalho/etiquetas"
 "$build/bin/impressora-virtual" --pasta "$trabalho/etiquetas" --porta-tcp 9100 --sem-imagens >"$trabalho/impressora.log" 2>&1 &
@@ -167,6 +175,7 @@ kill "$impressora" 2>/dev/null || true
 impressora=
 
 echo "bench/caixa.sh: $caixas caixas por linha, pausa da etiqueta ${pausa} ms, painel da linha $([ "$painel" = true ] && echo mostrado || echo oculto), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) núcleos"
+echo "14 comandos triviais após 100 ms de silêncio (o piso de uma caixa boa em rajada): $rajada"
 python3 bench/caixa_resumo.py "$ida_volta" "$ida_volta_pausa" "Torfresma=$trabalho/torfresma.csv" "Aplipack=$trabalho/aplipack.csv" \
     "Serial=$trabalho/serial.csv"
 # A line that fell short fails the run (CI runs a few boxes only to show the bench still works).
