@@ -1,5 +1,5 @@
 -- The functions a box's statements call, made cheaper with the same results. Timed with pgbench
--- on the demo plant, one session, 2026-12-16: the server clock 0.19-0.26 ms a call before, 0.11
+-- on the demo plant, one connection, 2026-12-16: the server clock 0.19-0.26 ms a call before, 0.11
 -- ms after (select 1: 0.06 ms); the product's gross weight 0.48-0.51 ms, 0.11-0.13 ms after; an
 -- insert into the key list 0.52 ms with the purge, 0.15-0.18 ms without it. A box's selects and
 -- its layout stamp in a loop: 5.3 ms before, 4.5 ms after.
@@ -9,9 +9,9 @@
 -- server clock is called by the station's statements and by the layout's stamp, which runs under
 -- a search_path of its own: its statements were analysed and planned again at nearly every call
 -- (half the server's time in a loop of a box's statements, by perf). With its own search_path it
--- keeps one plan for every caller. It also looks for the session's own offset only when some
--- session has one: the session's key costs a read of the server's statistics. A session's row still
--- comes before its login's.
+-- keeps one plan for every caller. It also looks for the connection's own offset only when some
+-- connection has one: the connection's key costs a read of the server's statistics. A connection's
+-- row still comes before its login's.
 CREATE OR REPLACE FUNCTION korva.sysdate() RETURNS timestamp(0)
     LANGUAGE plpgsql STABLE SET search_path = pg_catalog, pg_temp
 AS $$
@@ -68,11 +68,11 @@ BEGIN
 END
 $$;
 
--- Rows of ended sessions are purged at a session's first insert into either session table, no
--- longer at each one: a station fills its key list at every box. Every session that starts purges
--- what the sessions ended before it left, so what waits to be purged is the few rows of the
--- sessions ended since the last one started. The mark is a setting of the session; a session that
--- sets it itself only skips its own purge. Owner, rights and search_path stay those of 0002.
+-- Rows of ended connections are purged at a connection's first insert into either of the two
+-- per-connection tables, not at each one: a station fills its key list at every box. Every
+-- connection that starts purges what those ended before it left, so what waits to be purged is the
+-- few rows of the connections ended since the last one started. The mark is a setting of the
+-- connection; one that sets it itself only skips its own purge. Owner, rights and search_path stay those of 0002.
 CREATE OR REPLACE FUNCTION korva.purgar_sessoes_encerradas() RETURNS trigger
     LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog, pg_temp
 AS $$

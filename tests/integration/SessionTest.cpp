@@ -41,7 +41,7 @@ TEST_F(SessionTest, EachConnectionSeesOnlyItsOwnRows) {
     EXPECT_EQ(TestDatabase::query(b, "select numero from korva.clausula_in where chave = 9"), QStringList{"200"});
 }
 
-// A session purges at its first insert into either table, what ended sessions left in both.
+// A connection purges at its first insert into either table what ended connections left in both.
 TEST_F(SessionTest, RowsOfEndedSessionsArePurged) {
     PGconn* gone = plant().connect();
     TestDatabase::query(gone, "insert into korva.clausula_in (chave, numero) values (9, 1)");
@@ -62,7 +62,7 @@ TEST_F(SessionTest, RowsOfEndedSessionsArePurged) {
                   0)
             << tabela;
     }
-    // The session's own rows stay, and so do they through its later inserts.
+    // The connection's own rows stay, also through its later inserts.
     TestDatabase::query(next, "insert into korva.clausula_in (chave, numero) values (9, 2)");
     EXPECT_EQ(TestDatabase::query(next, "select c_value from korva.korva_session"), QStringList{"z"});
     EXPECT_EQ(TestDatabase::query(next, "select numero from korva.clausula_in"), QStringList{"2"});
