@@ -43,6 +43,9 @@ encerrar() {
 }
 trap encerrar EXIT
 pg_cluster_start bench "$root"
+# The server's processes, for the scheduler's figures of each line.
+postmaster=$(head -1 "$PG_CLUSTER_DIR/data/postmaster.pid" 2>/dev/null || true)
+escalonamento=()
 createdb korva
 plantdb/apply --demo korva >/dev/null
 
@@ -112,16 +115,31 @@ medir() {
     local linha=$1 tempos=$2 limite=$3
     KORVA_TEMPOS_CAIXA=$tempos KORVA_INICIO_AUTOMATICO=$linha \
         "$build/bin/host" --db "dbname=korva" --language 1 --company 1 --non-modal >"$tempos.host.log" 2>&1 &
-    pids+=($!)
-    local inicio=$SECONDS
+    local host=$! inicio=$SECONDS
+    pids+=("$host")
+    # The scheduler's figures are taken from the line's tenth box to its last (see below).
+    local primeira=10 feitas
+    [ "$caixas" -le "$primeira" ] && primeira=0
+    local foto_inicial=
     until [ -f "$tempos" ] && [ "$(wc -l <"$tempos")" -ge "$caixas" ]; do
         if [ $((SECONDS - inicio)) -gt "$limite" ]; then
             echo "linha $linha: $(wc -l <"$tempos" 2>/dev/null || echo 0) de $caixas caixas em ${limite} s" >&2
             faltou=1
             break
         fi
+        feitas=$(wc -l <"$tempos" 2>/dev/null || echo 0)
+        if [ -z "$foto_inicial" ] && [ "$feitas" -ge "$primeira" ]; then
+            foto_inicial=$feitas
+            python3 bench/escalonamento.py foto "$tempos.sched0" "$host" "$postmaster" "${pids[@]}" "$impressora"
+        fi
         sleep 0.5
     done
+    feitas=$(wc -l <"$tempos" 2>/dev/null || echo 0)
+    if [ -n "$foto_inicial" ] && [ "$feitas" -gt "$foto_inicial" ]; then
+        python3 bench/escalonamento.py foto "$tempos.sched1" "$host" "$postmaster" "${pids[@]}" "$impressora"
+        escalonamento+=("$(python3 bench/escalonamento.py resumo "$(basename "$tempos" .csv)" $((feitas - foto_inicial)) "$tempos.sched0" \
+            "$tempos.sched1" "$host")")
+    fi
     parar
 }
 
@@ -178,5 +196,7 @@ echo "bench/caixa.sh: $caixas caixas por linha, pausa da etiqueta ${pausa} ms, p
 echo "14 comandos triviais após 100 ms de silêncio (o piso de uma caixa boa em rajada): $rajada"
 python3 bench/caixa_resumo.py "$ida_volta" "$ida_volta_pausa" "Torfresma=$trabalho/torfresma.csv" "Aplipack=$trabalho/aplipack.csv" \
     "Serial=$trabalho/serial.csv"
+# Per box, from a line's tenth box to its last: each group's CPU and its wait for a free core.
+for e in "${escalonamento[@]}"; do echo "$e"; done
 # A line that fell short fails the run (CI runs a few boxes only to show the bench still works).
 exit "$faltou"
