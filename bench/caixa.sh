@@ -127,14 +127,14 @@ medir() {
             faltou=1
             break
         fi
-        feitas=$(wc -l <"$tempos" 2>/dev/null || echo 0)
+        feitas=$({ wc -l <"$tempos"; } 2>/dev/null || echo 0)
         if [ -z "$foto_inicial" ] && [ "$feitas" -ge "$primeira" ]; then
             foto_inicial=$feitas
             python3 bench/escalonamento.py foto "$tempos.sched0" "$host" "$postmaster" "${pids[@]}" "$impressora"
         fi
         sleep 0.5
     done
-    feitas=$(wc -l <"$tempos" 2>/dev/null || echo 0)
+    feitas=$({ wc -l <"$tempos"; } 2>/dev/null || echo 0)
     if [ -n "$foto_inicial" ] && [ "$feitas" -gt "$foto_inicial" ]; then
         python3 bench/escalonamento.py foto "$tempos.sched1" "$host" "$postmaster" "${pids[@]}" "$impressora"
         escalonamento+=("$(python3 bench/escalonamento.py resumo "$(basename "$tempos" .csv)" $((feitas - foto_inicial)) "$tempos.sched0" \
