@@ -16,9 +16,13 @@ core has to be woken by the hypervisor first.
 import os
 import sys
 
+# Titles of the server's own processes; any other "postgres: ..." is a client's connection.
+PROCESSOS_DO_SERVIDOR = ("checkpointer", "background writer", "walwriter", "autovacuum", "logical replication",
+                         "archiver", "stats")
+
 
 def threads(pid):
-    """(tid, name) of the process and of every process below it."""
+    """(pid, tid, name) of every thread of the process and of every process below it."""
     found = []
     pending = [pid]
     while pending:
@@ -33,9 +37,7 @@ def threads(pid):
                         # connection reads "postgres: USER DATABASE ...".
                         with open(f"/proc/{p}/cmdline", "rb") as f:
                             title = f.read().split(b"\0")[0].decode("utf-8", "replace")
-                        fundo = ("checkpointer", "background writer", "walwriter", "autovacuum", "logical replication",
-                                 "archiver", "stats")
-                        if title.startswith("postgres: ") and not title[10:].startswith(fundo):
+                        if title.startswith("postgres: ") and not title[10:].startswith(PROCESSOS_DO_SERVIDOR):
                             name = "postgres conexão"
                     found.append((p, tid, name))
                     with open(f"/proc/{p}/task/{tid}/children", encoding="utf-8") as f:
