@@ -103,41 +103,55 @@ QStringList qProcesso() {
 }
 
 // The records of the day, newest first: boxes with their pre-label, product and lot, and records
-// without a pre-label. A pre-label number that names no pre-label still shows its record. Read a
-// page at a time, numbered between :desde and :antes: each part walks the records by number from
-// the newest and stops at :limite, so a page costs the same on a day of 20,000 records.
-QStringList mainTable() {
-    return {
-        QStringLiteral("(select pa.id_producao_automatica, pa.id_pre_etiqueta::text as id_pre_etiqueta,"),
-        QStringLiteral("       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro as mensagem, le.data_etiqueta,"),
-        QStringLiteral("       coalesce(le.id_tabela_pcp, pa.id_tabela_pcp) as op, le.numero_caixa,"),
-        QStringLiteral("       le.peso + case when coalesce(pr.tara_producao, 0) <> 0 then pr.tara_producao"),
-        QStringLiteral("                      else le.tara_total end as peso,"),
-        QStringLiteral("       case when coalesce(pr.tara_producao, 0) <> 0 then pr.tara_producao"),
-        QStringLiteral("            else le.tara_total end as tara,"),
-        QStringLiteral("       coalesce(le.peso, pe.peso_liquido) as peso_liquido,"),
-        QStringLiteral("       pr.codigo_produto, pr.descricao as descproduto, le.quantidade as qtd_pecas"),
-        QStringLiteral("  from korva_pcp.producao_automatica pa"),
-        QStringLiteral("  left join korva_pcp.pre_etiqueta pe on pe.id_pre_etiqueta = pa.id_pre_etiqueta"),
-        QStringLiteral("  left join korva_ven.produto pr on pr.sequencial_produto = pe.sequencial_produto"),
-        QStringLiteral("  left join korva_pcp.lote_entrada le on le.id_lote_entrada = pa.id_lote_entrada"),
-        QStringLiteral(" where pa.origem_automatica = 1"),
-        QStringLiteral("   and pa.id_pre_etiqueta is not null"),
-        QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1"),
-        QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"),
-        QStringLiteral("   and pa.id_producao_automatica > :desde and pa.id_producao_automatica < :antes"),
-        QStringLiteral(" order by pa.id_producao_automatica desc limit :limite)"),
-        QStringLiteral("union"),
-        QStringLiteral("(select pa.id_producao_automatica, null, pa.id_linha_producao, pa.data_criacao,"),
-        QStringLiteral("       pa.mensagem_erro, null, pa.id_tabela_pcp, null, null, null, null, null, null, null"),
-        QStringLiteral("  from korva_pcp.producao_automatica pa"),
-        QStringLiteral(" where pa.id_pre_etiqueta is null"),
-        QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1"),
-        QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)"),
-        QStringLiteral("   and pa.id_producao_automatica > :desde and pa.id_producao_automatica < :antes"),
-        QStringLiteral(" order by pa.id_producao_automatica desc limit :limite)"),
-        QStringLiteral(" order by 1 desc limit :limite"),
+// without a pre-label. A pre-label number that names no pre-label still shows its record.
+//
+// A page (`recentes` false) is numbered between :desde and :antes: each part walks the records by
+// number from the newest and stops at :limite, so a page costs the same on a day of 20,000
+// records. It is planned for its values on every run: a generic plan walks the whole day.
+//
+// The records numbered after :desde (`recentes` true, the refresh after a box) are taken first, so
+// that the statement's one prepared plan starts from the number index whatever the day; the day and
+// the line then choose among those few.
+QStringList mainTable(bool recentes) {
+    const QString fonte = recentes ? QStringLiteral("recentes") : QStringLiteral("korva_pcp.producao_automatica");
+    const auto parte = [&](const QStringList& colunas, const QStringList& juncoes, const QString& preEtiqueta) {
+        QStringList sql{QStringLiteral("(") + colunas.join(u'\n')};
+        sql << QStringLiteral("  from %1 pa").arg(fonte) << juncoes;
+        sql << QStringLiteral(" where ") + preEtiqueta
+            << QStringLiteral("   and pa.data_criacao >= :data_criacao and pa.data_criacao < :data_criacao + 1")
+            << QStringLiteral("   and (:id_linha_producao = 0 or pa.id_linha_producao = :id_linha_producao)");
+        if (!recentes) {
+            sql << QStringLiteral("   and pa.id_producao_automatica > :desde and pa.id_producao_automatica < :antes")
+                << QStringLiteral(" order by pa.id_producao_automatica desc limit :limite)");
+        } else {
+            sql.last() += u')';
+        }
+        return sql;
     };
+    QStringList sql;
+    if (recentes) {
+        sql << QStringLiteral("with recentes as materialized (")
+            << QStringLiteral("  select * from korva_pcp.producao_automatica where id_producao_automatica > :desde)");
+    }
+    sql << parte({QStringLiteral("select pa.id_producao_automatica, pa.id_pre_etiqueta::text as id_pre_etiqueta,"),
+                  QStringLiteral("       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro as mensagem, le.data_etiqueta,"),
+                  QStringLiteral("       coalesce(le.id_tabela_pcp, pa.id_tabela_pcp) as op, le.numero_caixa,"),
+                  QStringLiteral("       le.peso + case when coalesce(pr.tara_producao, 0) <> 0 then pr.tara_producao"),
+                  QStringLiteral("                      else le.tara_total end as peso,"),
+                  QStringLiteral("       case when coalesce(pr.tara_producao, 0) <> 0 then pr.tara_producao"),
+                  QStringLiteral("            else le.tara_total end as tara,"),
+                  QStringLiteral("       coalesce(le.peso, pe.peso_liquido) as peso_liquido,"),
+                  QStringLiteral("       pr.codigo_produto, pr.descricao as descproduto, le.quantidade as qtd_pecas")},
+                 {QStringLiteral("  left join korva_pcp.pre_etiqueta pe on pe.id_pre_etiqueta = pa.id_pre_etiqueta"),
+                  QStringLiteral("  left join korva_ven.produto pr on pr.sequencial_produto = pe.sequencial_produto"),
+                  QStringLiteral("  left join korva_pcp.lote_entrada le on le.id_lote_entrada = pa.id_lote_entrada")},
+                 QStringLiteral("pa.origem_automatica = 1\n   and pa.id_pre_etiqueta is not null"));
+    sql << QStringLiteral("union");
+    sql << parte({QStringLiteral("select pa.id_producao_automatica, null, pa.id_linha_producao, pa.data_criacao,"),
+                  QStringLiteral("       pa.mensagem_erro, null, pa.id_tabela_pcp, null, null, null, null, null, null, null")},
+                 {}, QStringLiteral("pa.id_pre_etiqueta is null"));
+    sql << (recentes ? QStringLiteral(" order by 1 desc") : QStringLiteral(" order by 1 desc limit :limite"));
+    return sql;
 }
 
 QStringList qParametrosPLC() {
@@ -221,7 +235,8 @@ TConsultasEstacao::TConsultasEstacao() {
     add("Q_Parametros", qParametros());
     add("Q_ParametrosProducao", qParametrosProducao());
     add("Q_Processo", qProcesso());
-    add("MainTable", mainTable());
+    add("MainTable", mainTable(false));
+    add("MainTableRecentes", mainTable(true));
     add("Q_ParametrosPLC", qParametrosPLC());
     add("Q_InsereProducao_Automatica", qInsereProducaoAutomatica());
     add("Q_Aux", {});

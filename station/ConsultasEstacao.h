@@ -26,6 +26,8 @@ public:
     db::Query& Q_ParametrosProducao() { return consulta(QStringLiteral("Q_ParametrosProducao")); }
     db::Query& Q_Processo() { return consulta(QStringLiteral("Q_Processo")); }
     db::Query& MainTable() { return consulta(QStringLiteral("MainTable")); }
+    /// MainTable's records numbered after one: the grid's refresh after a box.
+    db::Query& MainTableRecentes() { return consulta(QStringLiteral("MainTableRecentes")); }
     db::Query& Q_ParametrosPLC() { return consulta(QStringLiteral("Q_ParametrosPLC")); }
 
 private:

@@ -660,6 +660,17 @@ QList<QVariantMap> TF_ProducaoAutomatizada::lerGrade(double desde, double antes,
     return tabela.registros();
 }
 
+QList<QVariantMap> TF_ProducaoAutomatizada::lerRecentes(double desde) {
+    // Prepared: its one plan starts from the records numbered after `desde`.
+    db::Query& tabela = m_consultas.MainTableRecentes();
+    tabela.close();
+    tabela.paramByName(QStringLiteral("data_criacao")).setDate(m_diaGrade);
+    tabela.paramByName(QStringLiteral("id_linha_producao")).setReal(m_linhaGrade);
+    tabela.paramByName(QStringLiteral("desde")).setReal(desde);
+    tabela.open();
+    return tabela.registros();
+}
+
 void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
     const QDate dia = ui->cxDateEdit1->date();
     const double linha = linhaAtual().value(QStringLiteral("id_linha_producao")).toDouble();
@@ -679,7 +690,7 @@ void TF_ProducaoAutomatizada::AtualizarGrade(bool completa) {
     if (parcial) {
         // Only the rows that came or changed are measured for their wrapped messages: measuring
         // lays out every cell's text, the window's main cost at a fast line's pace.
-        const QList<QVariantMap> recentes = lerGrade(desde, kSemLimite, std::numeric_limits<int>::max());
+        const QList<QVariantMap> recentes = lerRecentes(desde);
         const QList<double> alterados = m_grade.mesclar(recentes);
         const QList<QVariantMap>& linhas = m_grade.registros();
         // The records read again are the grid's first rows.

@@ -107,6 +107,8 @@ private:
     /// Up to `limite` records of the grid's day and line numbered between `desde` and `antes`,
     /// newest first.
     QList<QVariantMap> lerGrade(double desde, double antes, int limite);
+    /// Every record of the grid's day and line numbered after `desde`, newest first.
+    QList<QVariantMap> lerRecentes(double desde);
     static constexpr double kSemLimite = 1e18;
     int larguraMinima(int coluna) const;
     /// Makes and starts a reading thread; the start controls are inert meanwhile.

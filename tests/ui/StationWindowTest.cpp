@@ -304,20 +304,23 @@ TEST_F(StationWindowTest, AfterABoxTheGridMergesTheLatestRecordsAndKeepsTheSelec
         "data_criacao, mensagem_erro) values "
         "(8, 1, 1000000002, korva.sysdate(), 'Gerado Lote Entrada'),"
         "(9, 2, 1000000002, korva.sysdate(), 'Gerado Lote Entrada'),"
-        "(7, 1, 1000000001, korva.sysdate(), 'ERROR_0008: Peso abaixo do permitido');"
+        "(7, 1, 1000000001, korva.sysdate(), 'ERROR_0008: Peso abaixo do permitido'),"
+        "(10, 1, 1000000002, korva.sysdate() - interval '1 day', 'Gerado Lote Entrada'),"
+        "(11, 1, null, korva.sysdate(), 'ERROR_0001: Não leitura de pré-etiqueta na balança');"
         "update korva_pcp.producao_automatica set mensagem_erro = 'ERROR_9992: Erro na impressão da etiqueta testeira' "
         "where id_producao_automatica = 5");
     janela->btnatualizarClick();
-    EXPECT_EQ(ids(), (QStringList{"8", "7", "5", "3", "2"}));
-    EXPECT_EQ(janela->grade().registros()[2].value("mensagem").toString().left(10), "ERROR_9992");
+    // Not another line's record (9), nor one of another day numbered after the grid's (10).
+    EXPECT_EQ(ids(), (QStringList{"11", "8", "7", "5", "3", "2"}));
+    EXPECT_EQ(janela->grade().registros()[3].value("mensagem").toString().left(10), "ERROR_9992");
     ASSERT_EQ(tabela.selectionModel()->selectedRows().size(), 1);
-    EXPECT_EQ(tabela.selectionModel()->selectedRows().first().row(), 3);  // still record 3
+    EXPECT_EQ(tabela.selectionModel()->selectedRows().first().row(), 4);  // still record 3
 
     // The button reads the whole day again: the same grid.
     const QStringList parcial = ids();
     ui().btnatualizar->click();
     EXPECT_EQ(ids(), parcial);
-    plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica in (7, 8, 9)");
+    plant().exec("delete from korva_pcp.producao_automatica where id_producao_automatica in (7, 8, 9, 10, 11)");
     plant().exec(
         "update korva_pcp.producao_automatica set mensagem_erro = 'ERROR_0001: Não leitura de pré-etiqueta na balança' "
         "where id_producao_automatica = 5");
