@@ -1,7 +1,6 @@
 #include "U_ProducaoAutomatizada.h"
 
 #include <cstdio>
-#include <limits>
 
 #include <QCheckBox>
 #include <QCloseEvent>
