@@ -19,6 +19,7 @@
 #include <QThread>
 
 #include "module/ProducaoAutomatizada.h"
+#include "platform/ThreadsAtExit.h"
 #include "platform/ui/Messages.h"
 #include "station/U_ProducaoAutomatizada.h"
 #include "ui_TF_ProducaoAutomatizada.h"
@@ -87,6 +88,8 @@ double servirEventos() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Threads ended with the application finish leaving before the process does.
+    std::atexit(platform::waitForThreadsAtExit);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCommandLineParser parser;

@@ -18,6 +18,8 @@
 #include <QLibrary>
 #include <QSocketNotifier>
 
+#include "platform/ThreadsAtExit.h"
+
 namespace {
 
 using ConnPtr = std::unique_ptr<PGconn, decltype(&PQfinish)>;
@@ -125,6 +127,8 @@ void filtrarMensagensQt(QtMsgType tipo, const QMessageLogContext& contexto, cons
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Threads ended with the application finish leaving before the process does.
+    std::atexit(platform::waitForThreadsAtExit);
     // Without a display Qt would abort: run offscreen instead.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {

@@ -5,6 +5,7 @@
 //   bench_etiqueta_rede [LABELS]
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <numeric>
 #include <vector>
 
@@ -15,8 +16,11 @@
 #include "ImpressoraVirtual.h"
 #include "labels/SaidaImpressora.h"
 #include "platform/Exception.h"
+#include "platform/ThreadsAtExit.h"
 
 int main(int argc, char** argv) {
+    // Threads ended with the application finish leaving before the process does.
+    std::atexit(platform::waitForThreadsAtExit);
     QCoreApplication app(argc, argv);
     const int etiquetas = argc > 1 ? std::max(1, QString::fromLocal8Bit(argv[1]).toInt()) : 10;
     const QString zpl = QStringLiteral("^XA^CI28^PW812^LL1218\n^FO40,40^A0N,40,40^FDFrigorífico Vale Verde^FS\n") +

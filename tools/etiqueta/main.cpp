@@ -21,6 +21,7 @@
 #include "labels/U_GeraEtiquetaProducao.h"
 #include "module/ProducaoAutomatizada.h"
 #include "module/U_Datamodule_Library.h"
+#include "platform/ThreadsAtExit.h"
 #include "platform/db/Query.h"
 #include "platform/ui/Messages.h"
 
@@ -197,6 +198,8 @@ QVariantMap registro(const QStringList& sql, const QList<std::pair<QString, QVar
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // Threads ended with the application finish leaving before the process does.
+    std::atexit(platform::waitForThreadsAtExit);
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <utility>
@@ -27,6 +28,7 @@
 #include <QStringList>
 
 #include "ZplRenderer.h"
+#include "platform/ThreadsAtExit.h"
 
 namespace {
 
@@ -589,6 +591,8 @@ int lerArquivo(const Opcoes& o, Gaveta& gaveta) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Threads ended with the application finish leaving before the process does.
+    std::atexit(platform::waitForThreadsAtExit);
     // The pictures need fonts, not a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);

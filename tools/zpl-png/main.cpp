@@ -6,6 +6,7 @@
 // commands it did not know on standard error.
 
 #include <cstdio>
+#include <cstdlib>
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -13,8 +14,11 @@
 #include <QGuiApplication>
 
 #include "ZplRenderer.h"
+#include "platform/ThreadsAtExit.h"
 
 int main(int argc, char** argv) {
+    // Threads ended with the application finish leaving before the process does.
+    std::atexit(platform::waitForThreadsAtExit);
     // Drawing needs no display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
