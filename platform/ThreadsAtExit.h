@@ -40,10 +40,10 @@ inline int qtThreadsLeft() {
     return n;
 }
 
-/// Waits, up to `bound`, until no thread started by Qt is left.
-inline bool waitForQtThreads(std::chrono::milliseconds bound = std::chrono::seconds(2)) {
+/// Waits, up to `bound`, until at most `left` threads started by Qt are there.
+inline bool waitForQtThreads(std::chrono::milliseconds bound = std::chrono::seconds(2), int left = 0) {
     const auto limit = std::chrono::steady_clock::now() + bound;
-    while (qtThreadsLeft() > 0) {
+    while (qtThreadsLeft() > left) {
         if (std::chrono::steady_clock::now() >= limit) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }

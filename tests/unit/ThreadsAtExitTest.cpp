@@ -26,25 +26,26 @@ class FioQueDemoraASair : public QThread {
 
 }  // namespace
 
+// Other tests of the program may have left Qt's idle threads; counts are taken from what is there.
 TEST(ThreadsAtExit, AQtThreadWaitedForIsGoneOnlyAfterItsCleanUp) {
-    ASSERT_TRUE(platform::waitForQtThreads(5s));
+    const int antes = platform::qtThreadsLeft();
     FioQueDemoraASair fio;
     fio.start();
     ASSERT_TRUE(fio.wait(10000));
     // QThread::wait() has returned, yet the thread is still there.
-    EXPECT_EQ(platform::qtThreadsLeft(), 1);
-    EXPECT_TRUE(platform::waitForQtThreads(5s));
-    EXPECT_EQ(platform::qtThreadsLeft(), 0);
+    EXPECT_EQ(platform::qtThreadsLeft(), antes + 1);
+    EXPECT_TRUE(platform::waitForQtThreads(5s, antes));
+    EXPECT_LE(platform::qtThreadsLeft(), antes);
 }
 
 TEST(ThreadsAtExit, OnlyQtsThreadsAreWaitedForAndARunningOneEndsTheWaitAtItsBound) {
-    ASSERT_TRUE(platform::waitForQtThreads(5s));
+    const int antes = platform::qtThreadsLeft();
     std::atomic<bool> fim{false};
     // A thread of the program's own (a recorder's writer) stays until the program's objects go.
     std::thread proprio([&] {
         while (!fim) std::this_thread::sleep_for(1ms);
     });
-    EXPECT_TRUE(platform::waitForQtThreads(50ms));
+    EXPECT_TRUE(platform::waitForQtThreads(50ms, antes));
 
     QThread laco;
     std::atomic<bool> comecou{false};
@@ -52,10 +53,10 @@ TEST(ThreadsAtExit, OnlyQtsThreadsAreWaitedForAndARunningOneEndsTheWaitAtItsBoun
     QObject::connect(&laco, &QThread::started, [&] { comecou = true; });
     laco.start();
     while (!comecou) std::this_thread::sleep_for(1ms);
-    EXPECT_FALSE(platform::waitForQtThreads(50ms));
+    EXPECT_FALSE(platform::waitForQtThreads(50ms, antes));
     laco.quit();
     ASSERT_TRUE(laco.wait(10000));
-    EXPECT_TRUE(platform::waitForQtThreads(5s));
+    EXPECT_TRUE(platform::waitForQtThreads(5s, antes));
     fim = true;
     proprio.join();
 }
