@@ -130,8 +130,11 @@ QStringList mainTable(bool recentes) {
     };
     QStringList sql;
     if (recentes) {
+        // Only the columns the parts read: a record's frame text stays out of the set.
         sql << QStringLiteral("with recentes as materialized (")
-            << QStringLiteral("  select * from korva_pcp.producao_automatica where id_producao_automatica > :desde)");
+            << QStringLiteral("  select id_producao_automatica, id_pre_etiqueta, id_linha_producao, data_criacao,")
+            << QStringLiteral("         mensagem_erro, id_tabela_pcp, id_lote_entrada, origem_automatica")
+            << QStringLiteral("    from korva_pcp.producao_automatica where id_producao_automatica > :desde)");
     }
     sql << parte({QStringLiteral("select pa.id_producao_automatica, pa.id_pre_etiqueta::text as id_pre_etiqueta,"),
                   QStringLiteral("       pa.id_linha_producao, pa.data_criacao, pa.mensagem_erro as mensagem, le.data_etiqueta,"),

@@ -285,6 +285,24 @@ TEST_F(StationWindowTest, GridShowsTheChosenDayNewestFirstColouredByCode) {
     EXPECT_EQ(grade.registros().first().value("id_producao_automatica").toInt(), 1);
 }
 
+// While it lives, the station's connection runs its prepared statements on the one plan the server
+// keeps for any values, as it does once a statement has run a few times.
+class PlanoGenerico {
+public:
+    PlanoGenerico() { executar(QStringLiteral("set plan_cache_mode = force_generic_plan")); }
+    ~PlanoGenerico() { executar(QStringLiteral("reset plan_cache_mode")); }
+    PlanoGenerico(const PlanoGenerico&) = delete;
+    PlanoGenerico& operator=(const PlanoGenerico&) = delete;
+
+private:
+    static void executar(const QString& sql) {
+        db::Query q;
+        q.setPrepared(false);
+        q.setSql(sql);
+        q.execSql();
+    }
+};
+
 // After a box the grid reads only the latest records and merges them: it ends as a full reading
 // would, a record committed late under an older number included, and the operator's selection
 // stays on its record.
@@ -299,6 +317,9 @@ TEST_F(StationWindowTest, AfterABoxTheGridMergesTheLatestRecordsAndKeepsTheSelec
         return lista;
     };
     ASSERT_EQ(ids(), (QStringList{"5", "3", "2"}));
+    // After a line's first boxes the server runs the refresh on its one stored plan, made for any
+    // values: the refresh below runs on that plan from the start.
+    const PlanoGenerico plano;
     plant().exec(
         "insert into korva_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, "
         "data_criacao, mensagem_erro) values "
