@@ -73,15 +73,21 @@ if [ -n "${KORVA_BENCH_COMANDOS:-}" ]; then
         -c "SELECT pg_reload_conf()" >/dev/null
 fi
 
+# The median of five runs' figures: a stall of the VM in one run does not set the floor.
+mediana() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+
 # One trivial statement's round trip on the same server, for the floor.
 echo "select 1;" >"$trabalho/select1.sql"
-ida_volta=$(pgbench -n -c 1 -t 5000 -f "$trabalho/select1.sql" korva 2>/dev/null |
-    awk -F'= ' '/latency average/ { sub(/ ms/, "", $2); print $2 }')
+ida_volta=$(for _ in 1 2 3 4 5; do
+    pgbench -n -c 1 -t 1000 -f "$trabalho/select1.sql" korva 2>/dev/null |
+        awk -F'= ' '/latency average/ { sub(/ ms/, "", $2); print $2 }'
+done | mediana)
 # The same after 100 ms of silence, as a box's first statement meets the server: on this VM an
 # idle core answers several times slower than one kept busy by a loop of statements.
 printf '\\sleep 100 ms\nselect 1;\n' >"$trabalho/select1_pausa.sql"
-ida_volta_pausa=$(pgbench -n -r -c 1 -t 50 -f "$trabalho/select1_pausa.sql" korva 2>/dev/null |
-    awk '/select 1;/ { print $1 }')
+ida_volta_pausa=$(for _ in 1 2 3 4 5; do
+    pgbench -n -r -c 1 -t 20 -f "$trabalho/select1_pausa.sql" korva 2>/dev/null | awk '/select 1;/ { print $1 }'
+done | mediana)
 # Fourteen of them after 100 ms of silence, as a good box's fourteen statements meet the server:
 # only the first finds it idle. p50 and p99 over the bursts, the pause taken off (its overshoot
 # stays in).

@@ -8,9 +8,10 @@ Own work is total minus the label pause; the printer's answer to the status requ
 in statements are inside it, their means shown apart, and what is left of the mean own work after
 both (the station's own code and the hand-overs between its threads). The floor is statements x
 the round trip of a trivial statement run back to back; the second floor uses its round trip after
-100 ms of silence, as a box's statements meet the server. p99 is also shown without the line's
-first six boxes: PostgreSQL plans a prepared statement again for each of its first five executions
-before it keeps a plan, and three of a box's statements take milliseconds to plan.
+100 ms of silence, as a box's statements meet the server; p50 and p99 are shown as multiples of
+each floor. p99 is also shown without the line's first six boxes: PostgreSQL plans a prepared
+statement again for each of its first five executions before it keeps a plan, and three of a box's
+statements take milliseconds to plan.
 """
 
 # Boxes at the start of a line that pay for planning their statements.
@@ -55,7 +56,7 @@ def main():
           f"{after_pause_ms:.3f} ms após 100 ms de silêncio")
     header = ("linha", "boas", "falhas", "próprio p50 ms", "p95 ms", "p99 ms", f"p99 sem as {INICIO} primeiras ms", "pausa média ms",
               "impressora média ms", "banco média ms", "resto média ms", "comandos/caixa boa", "piso ms",
-              "p50 ÷ piso", "piso após pausa ms", "p50 ÷ piso após pausa")
+              "p50 ÷ piso", "p99 ÷ piso", "piso após pausa ms", "p50 ÷ piso após pausa", "p99 ÷ piso após pausa")
     rows = []
     for arg in sys.argv[3:]:
         name, paths = arg.split("=", 1)
@@ -79,14 +80,16 @@ def main():
         floor = per_box * round_trip_ms
         floor_cold = per_box * after_pause_ms
         p50 = percentile(good, 50)
+        p99 = percentile(good, 99)
+        ratio = lambda value, base: f"{value / base:.1f}" if base else "-"
         mean = lambda values: statistics.mean(values) if values else float("nan")
         rest = mean(good) - mean(printer) - mean(database)
         rows.append((name, str(len(good)), str(failed), f"{p50:.2f}", f"{percentile(good, 95):.2f}",
-                     f"{percentile(good, 99):.2f}", f"{percentile(settled, 99):.2f}", f"{mean(pauses):.2f}",
+                     f"{p99:.2f}", f"{percentile(settled, 99):.2f}", f"{mean(pauses):.2f}",
                      f"{mean(printer):.2f}", f"{mean(database):.2f}", f"{rest:.2f}",
                      f"{per_box:g}" + (f" (máx {max(statements)})" if statements else ""), f"{floor:.2f}",
-                     f"{p50 / floor:.1f}" if floor else "-", f"{floor_cold:.2f}",
-                     f"{p50 / floor_cold:.1f}" if floor_cold else "-"))
+                     ratio(p50, floor), ratio(p99, floor), f"{floor_cold:.2f}", ratio(p50, floor_cold),
+                     ratio(p99, floor_cold)))
     widths = [max(len(h), *(len(r[i]) for r in rows)) for i, h in enumerate(header)]
     print(" | ".join(h.ljust(w) for h, w in zip(header, widths)))
     print("-+-".join("-" * w for w in widths))
