@@ -72,6 +72,12 @@ if [ -n "${KORVA_BENCH_COMANDOS:-}" ]; then
         -c "ALTER SYSTEM SET log_autovacuum_min_duration = 0" -c "ALTER SYSTEM SET log_checkpoints = on" \
         -c "SELECT pg_reload_conf()" >/dev/null
 fi
+# KORVA_BENCH_PLANO_GENERICO=1 gives the stations' connections the server's one plan per statement
+# from its first run (plan_cache_mode), instead of a plan for its values at each of its first five:
+# what those plans cost a line's first boxes.
+if [ -n "${KORVA_BENCH_PLANO_GENERICO:-}" ]; then
+    psql -X -q -d korva -c "ALTER ROLE operador SET plan_cache_mode = force_generic_plan" >/dev/null
+fi
 
 # The median of five runs' figures: a stall of the VM in one run does not set the floor.
 mediana() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
