@@ -202,6 +202,45 @@ TEST_F(LinhasTest, TorfresmaLine) {
     EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 1);
 }
 
+// A good box costs the station at most fourteen statements once the line's settings have been
+// read (its first box reads them); each box's count comes from the station's per-box timing lines.
+TEST_F(LinhasTest, AGoodBoxAfterTheFirstCostsAtMostFourteenStatements) {
+    const quint16 porta = portaLivre();
+    plant->exec(
+        QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3;"
+                       "update korva_pcp.item_tabela_pcp set quantidade_produzir = 1e9;"
+                       "insert into korva_pcp.pre_etiqueta (id_pre_etiqueta, id_linha_producao, sequencial_produto,"
+                       "                                    data_criacao, amostra)"
+                       "  select 1030005000 + n, 3, 101, korva.sysdate(), 'N' from generate_series(1, 8) n")
+            .arg(porta));
+    const QString tempos = pasta.filePath("tempos.csv");
+    QProcessEnvironment env;
+    env.insert("KORVA_TEMPOS_CAIXA", tempos);
+    env.insert("KORVA_PAUSA_ETIQUETA_MS", "0");
+    Programa* station = host(3, false, env);
+    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+    QStringList args{"torfresma",     "--host", "127.0.0.1", "--porta-tcp", QString::number(porta),
+                     "--resposta-ms", "3000"};
+    for (int n = 1; n <= 8; ++n) args << "--linha" << QStringLiteral("0 000101010%1R1012%18500g").arg(1030005000 + n);
+    Programa sim(simulador(), args);
+    ASSERT_TRUE(sim.terminar()) << sim.saida().toStdString();
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+    ASSERT_EQ(respostasTorfresma(sim), QStringList(8, QStringLiteral("RESPOSTA 200: Transação OK")))
+        << sim.saida().toStdString();
+
+    QFile arquivo(tempos);
+    ASSERT_TRUE(arquivo.open(QIODevice::ReadOnly));
+    QList<int> comandos;
+    for (const QByteArray& linha : arquivo.readAll().split('\n')) {
+        const QList<QByteArray> campos = linha.split(';');
+        if (campos.size() < 5) continue;
+        EXPECT_EQ(campos[1], "ok") << linha.toStdString();
+        comandos << campos[4].toInt();
+    }
+    ASSERT_EQ(comandos.size(), 8);
+    for (int i = 1; i < comandos.size(); ++i) EXPECT_LE(comandos[i], 14) << "caixa " << i + 1;
+}
+
 TEST_F(LinhasTest, TheHostsDefaultModalStationRunsUntilItIsStopped) {
     const quint16 porta = portaLivre();
     plant->exec(
