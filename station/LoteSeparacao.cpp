@@ -81,7 +81,6 @@ void TThreadLeitura::AplicarLoteSeparacao() {
     lote.open();
     const double idUltimoLote = numero(lote, "id_lote_separacao");
     const double limiteUltimoLote = numero(lote, "peso_limite_lote");
-    const double producaoUltimoLote = numero(lote, "peso_produzido");
     const double amostrasPrevistas = numero(lote, "total_amostras");
 
     db::Query& amostras = consulta(QStringLiteral("Q_PreEtiquetaQtdAmostra"));
@@ -155,11 +154,13 @@ void TThreadLeitura::AplicarLoteSeparacao() {
         idLote = idUltimoLote;
         sequenciaCaixa = ultimaSequencia + 1;
         automaticasAteAqui = amostrasAutomaticas;
+        // The box is added on the server: another station may have added one since the lot was read.
         db::Query atualizar;
         atualizar.setSql({QStringLiteral("update KORVA_PCP.LOTE_SEPARACAO"),
-                          QStringLiteral("   set PESO_PRODUZIDO = :PESO_PRODUZIDO, SITUACAO = :SITUACAO"),
+                          QStringLiteral("   set PESO_PRODUZIDO = coalesce(PESO_PRODUZIDO, 0) + :PESO_CAIXA,"),
+                          QStringLiteral("       SITUACAO = :SITUACAO"),
                           QStringLiteral(" where ID_LOTE_SEPARACAO = :ID_LOTE_SEPARACAO")});
-        atualizar.paramByName(QStringLiteral("PESO_PRODUZIDO")).setReal(producaoUltimoLote + Peso_Gravar);
+        atualizar.paramByName(QStringLiteral("PESO_CAIXA")).setReal(Peso_Gravar);
         atualizar.paramByName(QStringLiteral("SITUACAO"))
             .setText(total + media > limiteUltimoLote ? QStringLiteral("F") : QStringLiteral("A"));
         atualizar.paramByName(QStringLiteral("ID_LOTE_SEPARACAO")).setReal(idLote);

@@ -702,6 +702,43 @@ TEST_F(LoteSeparacaoTest, TwoHostsOpeningLotsOfTheSameDayAtOnceGetTheirOwnSequen
     plant().disconnect(outroHost);
 }
 
+// Another host adds its box to the lot after this station read the lot and before it writes: the
+// lot's weight holds both boxes.
+TEST_F(LoteSeparacaoTest, TwoHostsAddingToOneLotAtOnceKeepBothWeights) {
+    destino({.id = 1});
+    ordem(5001, 1);
+    lote(701, 1, 100, 60, 0, {{1, 20, 1}, {2, 20, 2}, {3, 20, 3}});
+    TThreadLeitura& t = leitura();
+    pg_conn* outroHost = plant().connect();
+    TestDatabase::query(outroHost,
+                        "begin; update korva_pcp.lote_separacao set peso_produzido = peso_produzido + 20 "
+                        "where id_lote_separacao = 701");
+    std::atomic<bool> terminou{false};
+    QString resultado;
+    std::string falha;
+    std::thread estacao([&] {
+        try {
+            resultado = verificar(t, caixa(10, 15));
+        } catch (const std::exception& e) {
+            falha = e.what();
+        }
+        terminou = true;
+    });
+    // This station's write waits for the other host's.
+    esperar(
+        [&] {
+            return terminou.load() || plant().scalar("select count(*) from pg_locks where not granted").toInt() > 0;
+        },
+        20000);
+    TestDatabase::query(outroHost, "commit");
+    estacao.join();
+    EXPECT_EQ(falha, std::string());
+    EXPECT_EQ(resultado, QString());
+    EXPECT_EQ(lotes(), QStringList{"1|95.0000|A|100.0000|0"});
+    EXPECT_EQ(preEtiqueta(10), QStringLiteral("1|4|15.0000|N|-|1"));
+    plant().disconnect(outroHost);
+}
+
 // Two stations of one host share its connection; each box of theirs opens a lot of the day.
 TEST_F(LoteSeparacaoTest, TwoStationsOfOneHostOpeningLotsAtOnceGetTheirOwnSequences) {
     destino({.id = 1, .maximoKgLote = 0});
