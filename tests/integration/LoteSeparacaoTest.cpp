@@ -186,6 +186,37 @@ protected:
     }
     QString verificar(const QString& frame) { return verificar(leitura(), frame); }
 
+    /// The box on this station while another host's transaction holds `sqlOutroHost` uncommitted;
+    /// that transaction commits once this station waits on its locks (or has ended without).
+    QString verificarDuranteOutroHost(const char* sqlOutroHost, const QString& frame) {
+        TThreadLeitura& t = leitura();
+        pg_conn* outroHost = plant().connect();
+        TestDatabase::query(outroHost, "begin");
+        TestDatabase::query(outroHost, sqlOutroHost);
+        std::atomic<bool> terminou{false};
+        QString resultado;
+        std::string falha;
+        std::thread estacao([&] {
+            try {
+                resultado = verificar(t, frame);
+            } catch (const std::exception& e) {
+                falha = e.what();
+            }
+            terminou = true;
+        });
+        esperar(
+            [&] {
+                return terminou.load() ||
+                       plant().scalar("select count(*) from pg_locks where not granted").toInt() > 0;
+            },
+            20000);
+        TestDatabase::query(outroHost, "commit");
+        estacao.join();
+        plant().disconnect(outroHost);
+        EXPECT_EQ(falha, std::string());
+        return resultado;
+    }
+
     /// Lots of today: sequence | produced | state | limit | planned samples.
     static QStringList lotes() {
         return plant().column(
@@ -668,38 +699,15 @@ TEST_F(LoteSeparacaoTest, APreLabelNumberThatIsNoNumberFailsTheBoxAndWritesNothi
 TEST_F(LoteSeparacaoTest, TwoHostsOpeningLotsOfTheSameDayAtOnceGetTheirOwnSequences) {
     destino({.id = 1});
     ordem(5001, 1);
-    TThreadLeitura& t = leitura();
-    pg_conn* outroHost = plant().connect();
-    TestDatabase::query(
-        outroHost,
-        "begin; insert into korva_pcp.lote_separacao (id_lote_separacao, codigo_empresa, data_lote, "
-        "sequencial_produto, sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao) "
-        "values (nextval('korva_pcp.sq_lote_separacao'), 1, current_date, 101, 1, 100, 20, 0, 'A')");
-    std::atomic<bool> terminou{false};
-    QString resultado;
-    std::string falha;
-    std::thread estacao([&] {
-        try {
-            resultado = verificar(t, caixa(1, 10));
-        } catch (const std::exception& e) {
-            falha = e.what();
-        }
-        terminou = true;
-    });
-    // This station waits for the other host's lot, or (unprotected) has already written its own.
-    esperar(
-        [&] {
-            return terminou.load() || plant().scalar("select count(*) from pg_locks where not granted").toInt() > 0;
-        },
-        20000);
-    TestDatabase::query(outroHost, "commit");
-    estacao.join();
-    EXPECT_EQ(falha, std::string());
-    EXPECT_EQ(resultado, QString());
+    EXPECT_EQ(verificarDuranteOutroHost(
+                  "insert into korva_pcp.lote_separacao (id_lote_separacao, codigo_empresa, data_lote, "
+                  "sequencial_produto, sequencia_lote, peso_limite_lote, peso_produzido, total_amostras, situacao) "
+                  "values (nextval('korva_pcp.sq_lote_separacao'), 1, current_date, 101, 1, 100, 20, 0, 'A')",
+                  caixa(1, 10)),
+              QString());
     EXPECT_EQ(plant().column("select sequencia_lote || '|' || sequencial_produto from korva_pcp.lote_separacao "
                              "order by sequencia_lote"),
               (QStringList{"1|101", "2|100"}));
-    plant().disconnect(outroHost);
 }
 
 // Another host adds its box to the lot after this station read the lot and before it writes: the
@@ -708,35 +716,12 @@ TEST_F(LoteSeparacaoTest, TwoHostsAddingToOneLotAtOnceKeepBothWeights) {
     destino({.id = 1});
     ordem(5001, 1);
     lote(701, 1, 100, 60, 0, {{1, 20, 1}, {2, 20, 2}, {3, 20, 3}});
-    TThreadLeitura& t = leitura();
-    pg_conn* outroHost = plant().connect();
-    TestDatabase::query(outroHost,
-                        "begin; update korva_pcp.lote_separacao set peso_produzido = peso_produzido + 20 "
-                        "where id_lote_separacao = 701");
-    std::atomic<bool> terminou{false};
-    QString resultado;
-    std::string falha;
-    std::thread estacao([&] {
-        try {
-            resultado = verificar(t, caixa(10, 15));
-        } catch (const std::exception& e) {
-            falha = e.what();
-        }
-        terminou = true;
-    });
-    // This station's write waits for the other host's.
-    esperar(
-        [&] {
-            return terminou.load() || plant().scalar("select count(*) from pg_locks where not granted").toInt() > 0;
-        },
-        20000);
-    TestDatabase::query(outroHost, "commit");
-    estacao.join();
-    EXPECT_EQ(falha, std::string());
-    EXPECT_EQ(resultado, QString());
+    EXPECT_EQ(verificarDuranteOutroHost("update korva_pcp.lote_separacao set peso_produzido = peso_produzido + 20 "
+                                        "where id_lote_separacao = 701",
+                                        caixa(10, 15)),
+              QString());
     EXPECT_EQ(lotes(), QStringList{"1|95.0000|A|100.0000|0"});
     EXPECT_EQ(preEtiqueta(10), QStringLiteral("1|4|15.0000|N|-|1"));
-    plant().disconnect(outroHost);
 }
 
 // Two stations of one host share its connection; each box of theirs opens a lot of the day.
