@@ -270,6 +270,12 @@ void Database::ensureAliveLocked() {
             if (PQconsumeInput(m_conn) != 1) break;
         }
     }
+    if (PQstatus(m_conn) != CONNECTION_OK && m_inTransaction) {
+        // The server ended the transaction with the connection; the next connection would run
+        // the rest of it statement by statement.
+        throw Error(QStringLiteral("Conexão com o banco de dados %1 perdida durante a transação: nada dela foi gravado")
+                        .arg(m_name));
+    }
     if (PQstatus(m_conn) != CONNECTION_OK) {
         if (m_owned) {
             PQfinish(m_conn);
@@ -394,6 +400,66 @@ PGresult* Database::executarPreparado(const QByteArray& sql, const std::vector<O
         result = direto();
     }
     return result;
+}
+
+bool Database::inTransaction() const {
+    std::lock_guard lock(m_mutex);
+    return m_inTransaction;
+}
+
+void Database::beginTransaction() {
+    std::lock_guard lock(m_mutex);
+    if (m_inTransaction) throw Error(QStringLiteral("Transação já aberta no banco de dados %1").arg(m_name));
+    execute(QStringLiteral("begin"), {}, false);
+    m_inTransaction = true;
+}
+
+void Database::commitTransaction() {
+    std::lock_guard lock(m_mutex);
+    // A failed statement whose error was caught leaves the transaction aborted: COMMIT would then
+    // roll it back and answer as if all went well.
+    const bool abortada = !m_conn || PQstatus(m_conn) != CONNECTION_OK || PQtransactionStatus(m_conn) != PQTRANS_INTRANS;
+    if (abortada) {
+        rollbackTransaction();
+        throw Error(QStringLiteral("Transação abortada no banco de dados %1: nada dela foi gravado").arg(m_name));
+    }
+    try {
+        execute(QStringLiteral("commit"), {}, false);
+    } catch (...) {
+        m_inTransaction = false;
+        throw;
+    }
+    m_inTransaction = false;
+}
+
+void Database::rollbackTransaction() noexcept {
+    std::lock_guard lock(m_mutex);
+    if (!m_inTransaction) return;
+    m_inTransaction = false;
+    // A connection that went away took its transaction with it.
+    if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) return;
+    PQclear(PQexec(m_conn, "rollback"));
+}
+
+Transaction::Transaction(const QString& databaseName) : m_db(database(databaseName)), m_reserva(m_db.reservar()) {
+    m_db.beginTransaction();
+}
+
+Transaction::~Transaction() {
+    if (!m_ended) m_db.rollbackTransaction();
+}
+
+void Transaction::commit() {
+    m_ended = true;
+    m_db.commitTransaction();
+}
+
+void Transaction::savepoint(const QString& name) {
+    m_db.execute(QStringLiteral("savepoint ") + name, {}, false);
+}
+
+void Transaction::rollbackToSavepoint(const QString& name) {
+    m_db.execute(QStringLiteral("rollback to savepoint ") + name, {}, false);
 }
 
 quint64 statementsOffWindowThread() {

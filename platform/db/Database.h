@@ -81,7 +81,16 @@ public:
     /// Statements of the holding thread run as usual.
     [[nodiscard]] std::unique_lock<std::recursive_mutex> reservar() { return std::unique_lock(m_mutex); }
 
+    /// True while a Transaction of this database is open.
+    bool inTransaction() const;
+
 private:
+    friend class Transaction;
+    /// BEGIN, COMMIT and ROLLBACK of a Transaction; the caller holds the reservation.
+    void beginTransaction();
+    void commitTransaction();
+    void rollbackTransaction() noexcept;
+
     void openLocked();
     /// A connection whose server went away (a restart, a terminated backend) is connected again
     /// before the next statement is sent; throws db::Error while the server cannot be reached.
@@ -108,9 +117,38 @@ private:
     AfterConnect m_afterReset;
     /// An adopted handle was connected again and its owner's state on the server is not yet restored.
     bool m_resetPending = false;
+    /// A Transaction is open: a connection lost now took its statements with it, and is not made
+    /// again silently (what follows would commit on its own). Under m_mutex.
+    bool m_inTransaction = false;
     // Apart from m_mutex, which a running statement holds.
     std::mutex m_cancelMutex;
     std::shared_ptr<pg_cancel> m_cancel;
+};
+
+/// One transaction on a database: the statements of the thread that opened it commit together or
+/// not at all. It keeps the connection for that thread while it lives (statements of other threads
+/// wait, see Database::reservar), so it must never wait for another thread that may need the
+/// database meanwhile (the window thread, a label job). Rolled back unless committed; a connection
+/// lost inside it fails its next statement instead of being made again.
+class Transaction {
+public:
+    explicit Transaction(const QString& databaseName = QStringLiteral("Data_Base"));
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    /// Commits; throws db::Error when the server did not (a statement of the transaction had
+    /// failed and its error was caught, or the connection went away): nothing of it was written.
+    void commit();
+    /// A point the transaction can go back to when the next statement fails on purpose (a
+    /// unique key another host took first): ROLLBACK TO it undoes only what came after.
+    void savepoint(const QString& name);
+    void rollbackToSavepoint(const QString& name);
+
+private:
+    Database& m_db;
+    std::unique_lock<std::recursive_mutex> m_reserva;
+    bool m_ended = false;
 };
 
 /// Statements run so far by threads other than the window thread, in every database of the

@@ -4,6 +4,9 @@
 
 #include <QThread>
 
+#include <atomic>
+#include <thread>
+
 #include "TestDatabase.h"
 #include "platform/db/DbError.h"
 #include "platform/db/Query.h"
@@ -115,6 +118,95 @@ TEST_F(DatabaseTest, AConnectionEndedByTheServerIsMadeAgainBeforeTheNextStatemen
         d.close();
         db::unregisterDatabase(&d);
     }
+}
+
+// A transaction's rows are written together or not at all: left without a commit, after a failed
+// statement whose error was caught, or when the server ended the connection in the middle.
+TEST_F(DatabaseTest, ATransactionCommitsAllOrNothing) {
+    plant().exec("create table if not exists public.transacao_teste (n integer);"
+                 "grant select, insert on public.transacao_teste to public");
+    db::Database d(QStringLiteral("Transacional"));
+    db::registerDatabase(&d);
+    d.setParams({QStringLiteral("SERVER NAME=") + plant().conninfo()});
+    const auto inserir = [](int n) {
+        db::Query q(QStringLiteral("Transacional"));
+        q.setSql("insert into public.transacao_teste (n) values (:n)");
+        q.paramByName("n").setInteger(n);
+        q.execSql();
+    };
+    const auto linhas = [this] { return plant().column("select n from public.transacao_teste order by n"); };
+    enum class Fim { Confirma, SemConfirmar, ErroEngolido, ConexaoPerdida };
+    for (const Fim fim : {Fim::Confirma, Fim::SemConfirmar, Fim::ErroEngolido, Fim::ConexaoPerdida}) {
+        SCOPED_TRACE(int(fim));
+        plant().exec("delete from public.transacao_teste");
+        bool falhou = false;
+        try {
+            db::Transaction t(QStringLiteral("Transacional"));
+            EXPECT_TRUE(d.inTransaction());
+            inserir(1);
+            if (fim == Fim::ErroEngolido) {
+                try {
+                    db::Query q(QStringLiteral("Transacional"));
+                    q.setSql("select 1 / 0");
+                    q.open();
+                } catch (const db::Error&) {
+                }
+            }
+            if (fim == Fim::ConexaoPerdida) {
+                const QString pid = one("transacional", "select pg_backend_pid()::text as p");
+                plant().exec(QStringLiteral("select pg_terminate_backend(%1)").arg(pid));
+                for (int i = 0; i < 100 && !plant().column(QStringLiteral("select 1 from pg_stat_activity where pid = %1")
+                                                                 .arg(pid)).isEmpty(); ++i)
+                    QThread::msleep(20);
+                // Not made again in the middle: the rest would commit on its own.
+                EXPECT_THROW(inserir(2), db::Error);
+            }
+            // After a caught error the commit itself must tell that nothing was written.
+            if (fim != Fim::ErroEngolido) inserir(3);
+            if (fim != Fim::SemConfirmar) t.commit();
+        } catch (const db::Error&) {
+            falhou = true;
+        }
+        EXPECT_FALSE(d.inTransaction());
+        EXPECT_EQ(falhou, fim == Fim::ErroEngolido || fim == Fim::ConexaoPerdida);
+        EXPECT_EQ(linhas(), fim == Fim::Confirma ? (QStringList{"1", "3"}) : QStringList());
+        // The connection serves the next statement, outside any transaction.
+        inserir(9);
+        EXPECT_EQ(linhas().last(), QStringLiteral("9"));
+    }
+    d.close();
+    db::unregisterDatabase(&d);
+}
+
+// While a transaction is open, another thread's statement on the shared connection waits for its
+// end instead of running inside it.
+TEST_F(DatabaseTest, AnotherThreadsStatementWaitsForTheTransaction) {
+    plant().exec("create table if not exists public.transacao_espera (n integer);"
+                 "grant select, insert on public.transacao_espera to public");
+    db::Database d(QStringLiteral("Compartilhada"));
+    db::registerDatabase(&d);
+    d.setParams({QStringLiteral("SERVER NAME=") + plant().conninfo()});
+    std::atomic<bool> outraTerminou{false};
+    QString vistoPelaOutra;
+    std::thread outra;
+    {
+        db::Transaction t(QStringLiteral("Compartilhada"));
+        db::Query q(QStringLiteral("Compartilhada"));
+        q.setSql("insert into public.transacao_espera (n) values (1)");
+        q.execSql();
+        outra = std::thread([&] {
+            // Inside the transaction it would see the row not yet committed.
+            vistoPelaOutra = one("compartilhada", "select count(*)::text from public.transacao_espera");
+            outraTerminou = true;
+        });
+        QThread::msleep(300);
+        EXPECT_FALSE(outraTerminou.load());
+        // Rolled back: the other thread's statement then runs on its own.
+    }
+    outra.join();
+    EXPECT_EQ(vistoPelaOutra, QStringLiteral("0"));
+    d.close();
+    db::unregisterDatabase(&d);
 }
 
 TEST_F(DatabaseTest, FailedPreparationFailsTheQueryAndLeavesNoConnection) {
