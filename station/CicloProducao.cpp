@@ -6,13 +6,12 @@
 #include "ThreadLeitura.h"
 #include "database/U_BancoDados.h"
 #include "platform/Formats.h"
+#include "platform/PontoTeste.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 #include "platform/ui/Messages.h"
 
 namespace {
-
-// The texts of a production record fit their columns (string_plc, mensagem_erro).
-constexpr qsizetype kTamanhoTextoRegistro = 4000;
 
 using quadro::posicoes;
 
@@ -96,15 +95,29 @@ void TThreadLeitura::limparBuffersPortas() {
     });
 }
 
-void TThreadLeitura::responderTorfresma(const QString& texto) {
-    // The server socket lives on the window thread; replies keep their order there.
+bool TThreadLeitura::responderTorfresma(const QString& texto) {
+    // The server socket lives on the window thread: the reply is written there, in order, and the
+    // box is marked answered only once it went out.
     QPointer<TServerSocket> servidor = ssServerAutomatizacao.get();
+    bool enviada = false;
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [servidor, texto] {
-            if (servidor) servidor->EnviarPrimeiraConexao(texto);
+        [servidor, texto, &enviada] {
+            if (servidor) enviada = servidor->EnviarPrimeiraConexao(texto);
         },
-        Qt::QueuedConnection);
+        Qt::BlockingQueuedConnection);
+    return enviada;
+}
+
+QString TThreadLeitura::tomarMensagem(TFilaLeituras& fila) {
+    for (;;) {
+        // Compared and kept trimmed, so that a peer ending its frames with a line break is not
+        // taken again and again.
+        const QString mensagem = fila.tomar().trimmed();
+        if (mensagem.isEmpty()) return {};
+        // The same message again is the same box: taken once.
+        if (mensagem != m_estado->vControleValor.ler()) return mensagem;
+    }
 }
 
 QString TThreadLeitura::LeituraGenerica(const QString& vString) {
@@ -129,8 +142,8 @@ QString TThreadLeitura::ObterRetorno() {
         QString mensagem;
         for (;;) {
             if (deveParar()) return QString();
-            mensagem = m_estado->vRetornossClientAutomatizacao.ler().trimmed();
-            if (!mensagem.isEmpty() && mensagem != m_estado->vControleValor.ler()) break;
+            mensagem = tomarMensagem(m_estado->vRetornossClientAutomatizacao);
+            if (!mensagem.isEmpty()) break;
             aguardarNovidade(500);
         }
         const QString anterior = m_estado->vControleValor.ler();
@@ -150,10 +163,8 @@ QString TThreadLeitura::ObterRetorno() {
         QString recebido;
         for (;;) {
             if (deveParar()) return QString();
-            // Compared and kept trimmed, so that a peer ending its frames with a line break is not
-            // taken again and again.
-            recebido = m_estado->vRetornossServerAutomatizacao.ler().trimmed();
-            if (!recebido.isEmpty() && recebido != m_estado->vControleValor.ler()) break;
+            recebido = tomarMensagem(m_estado->vRetornossServerAutomatizacao);
+            if (!recebido.isEmpty()) break;
             aguardarNovidade(500);
         }
         m_estado->vControleValor.gravar(recebido);
@@ -221,9 +232,22 @@ QString TThreadLeitura::ObterRetorno() {
             // takes what the scale sent and waits for its next frame.
             do {
                 lerBalanca(peso);
+                if (Terminated()) break;
                 const qint64 resta = vLimite - janela.elapsed();
                 if (resta > 0) aguardarNovidade(int(qMin<qint64>(resta, 20)));
             } while (janela.elapsed() < vLimite);
+            if (Terminated()) {
+                // The operator stopped the line: the box on the scale is no failure of its own. It
+                // is left without a record, and the operator is told to pass it again.
+                pesagemAtiva = false;
+                m_leituraEmMaos.clear();
+                const QString texto =
+                    tr("Parada durante a pesagem: a caixa da pré-etiqueta %1 foi abandonada, sem registro. Passe-a "
+                       "novamente.")
+                        .arg(caixa);
+                naJanela([texto](IJanelaEstacao& j) { j.Monitoragem(texto); });
+                return QString();
+            }
             lerBalanca(peso);
             double valor = 0;
             if (peso.isEmpty() || !TextoParaDouble(peso, valor)) {
@@ -291,25 +315,44 @@ void TThreadLeitura::LimparDadosLeitura() {
 
 void TThreadLeitura::Execute() {
     naJanela([](IJanelaEstacao& j) { j.Monitoragem(QStringLiteral("Inicio do Execute ")); });
+    RetomarCaixasPendentes();
     Aguardando();
     while (!deveParar()) {
         LimparDadosLeitura();
         FRetorno = ObterRetorno();
-        if (!FRetorno.isEmpty()) {
-            m_tempos.iniciar();
-            Sincronizar();
-            VerificarCaixa();
-            if (vERRO.isEmpty()) {
-                RegistrarCaixa();
-                if (vEsteira == u"Torfresma") responderTorfresma(QStringLiteral("200: Transação OK"));
-                Aguardando();
-                ExecutaBotaoAtualizar();
-            }
-        }
-        if (!vERRO.isEmpty()) RegistrarFalha();
+        // A frame, or a failure found while obtaining one.
+        if (FRetorno.isEmpty() && vERRO.isEmpty()) continue;
+        if (!FRetorno.isEmpty()) m_tempos.iniciar();
+        ProcessarCaixa();
         const qint64 tempoUs = m_tempos.concluir(vEsteira, vERRO.isEmpty());
         if (tempoUs >= 0) m_estado->temposCaixa.acrescentar(tempoUs);
     }
+}
+
+void TThreadLeitura::ProcessarCaixa() {
+    m_caixa.reset();
+    if (!FRetorno.isEmpty()) Sincronizar();
+    double idFalha = 0;
+    // Until its label and answer are done no other thread of this host takes the box for one left
+    // behind.
+    std::optional<TCaixaEmCurso> emCurso;
+    {
+        // The box's checks and records commit together: it is registered whole or not at all,
+        // and its pre-label stays with this station until then.
+        db::Transaction transacao;
+        if (!FRetorno.isEmpty()) {
+            VerificarCaixa();
+            if (vERRO.isEmpty() && !m_caixa) RegistrarCaixa();
+        }
+        if (m_caixa) emCurso.emplace(m_caixa->idRegistro);
+        if (!vERRO.isEmpty()) idFalha = RegistrarFalha();
+        transacao.commit();
+    }
+    if (m_caixa) {
+        ConcluirCaixaRegistrada();
+        return;
+    }
+    ConcluirFalha(idFalha);
 }
 
 double TThreadLeitura::gravarProducaoAutomatica(const QString& mensagem, bool linhaNulaQuandoZero,
@@ -343,13 +386,18 @@ double TThreadLeitura::gravarProducaoAutomatica(const QString& mensagem, bool li
     return q.fieldByName(QStringLiteral("id_producao_automatica")).asFloat();
 }
 
-void TThreadLeitura::RegistrarFalha() {
+double TThreadLeitura::RegistrarFalha() {
     const bool semPreEtiqueta = FNumeroCaixa.isEmpty() || vERRO == MensagensErro(4);
-    const double id = gravarProducaoAutomatica(vERRO, true, semPreEtiqueta);
-    if (vImprimiEtiquetaErro == 1) ImpressaoErro(1, DoubleParaTexto(id), idioma_padrao);
-    if (vEsteira == u"Torfresma") responderTorfresma(QStringLiteral("400: ") + vERRO);
+    return gravarProducaoAutomatica(vERRO, true, semPreEtiqueta);
+}
+
+bool TThreadLeitura::ConcluirFalha(double idFalha) {
+    if (vImprimiEtiquetaErro == 1) ImpressaoErro(1, DoubleParaTexto(idFalha), idioma_padrao);
+    bool respondida = false;
+    if (respondeLinha()) respondida = responderTorfresma(QStringLiteral("400: ") + vERRO);
     Aguardando();
     ExecutaBotaoAtualizar();
+    return respondida;
 }
 
 void TThreadLeitura::VerificarCaixa() {
@@ -369,21 +417,37 @@ void TThreadLeitura::VerificarCaixa() {
         return;
     }
     const double numeroPre = TextoParaNumero(FNumeroCaixa, 0);
-    // 3. Pre-label already used, and 4. pre-label exists: one statement.
+    // 3. Pre-label already used, and 4. pre-label exists: one statement, which keeps the pre-label
+    // with this station until the box's records commit (a second station waits, then finds it used).
     db::Query pre;
-    pre.setSql(
-        {QStringLiteral("select u.usada, l.id_linha_producao as linha_existe, pe.id_linha_producao, pe.amostra,"),
-         QStringLiteral("       pe.data_coleta_amostra, l.codigo_empresa, KORVA.SYSDATE() as agora_servidor"),
-         QStringLiteral("  from (select exists (select 1 from KORVA_PCP.PRODUCAO_AUTOMATICA pa"),
-         QStringLiteral("                        where pa.id_pre_etiqueta = :id_pre_etiqueta"),
-         QStringLiteral("                          and pa.id_lote_entrada is not null) as usada) u"),
-         QStringLiteral("  left join KORVA_PCP.PRE_ETIQUETA pe on pe.id_pre_etiqueta = :id_pre_etiqueta"),
-         QStringLiteral("  left join KORVA_PCP.LINHA_PRODUCAO l on l.id_linha_producao = pe.id_linha_producao")});
+    pre.setSql(QStringLiteral("select * from korva_pcp.pre_etiqueta_da_caixa(:id_pre_etiqueta)"));
     pre.paramByName(QStringLiteral("id_pre_etiqueta")).setReal(numeroPre);
     pre.open();
+    ponto_teste::Passar("pre-etiqueta");
     // The box's moment on the server's clock comes with its first statement.
     m_agoraServidor = pre.fieldByName(QStringLiteral("agora_servidor")).asDateTime();
     if (pre.fieldByName(QStringLiteral("usada")).asBoolean()) {
+        // A box registered and never answered (the station stopped before its label or its answer)
+        // is the line sending it again: it gets its label and its answer, not a refusal.
+        if (!pre.fieldByName(QStringLiteral("id_registro")).isNull() &&
+            !pre.fieldByName(QStringLiteral("resposta_enviada")).asBoolean()) {
+            TCaixaRegistrada caixa;
+            caixa.idRegistro = pre.fieldByName(QStringLiteral("id_registro")).asFloat();
+            caixa.numeroCaixa = pre.fieldByName(QStringLiteral("numero_caixa")).asString();
+            caixa.etiquetaConfirmada = pre.fieldByName(QStringLiteral("etiqueta_confirmada")).asBoolean();
+            caixa.pedido = pre.fieldByName(QStringLiteral("pedido_etiqueta")).asBytes();
+            caixa.reenvio = true;
+            m_caixa = caixa;
+            vLinhaProducao = pre.fieldByName(QStringLiteral("id_linha_producao")).asFloat();
+            vIdLoteEntrada = pre.fieldByName(QStringLiteral("lote_registro")).asFloat();
+            data_producao = pre.fieldByName(QStringLiteral("data_registro")).isNull()
+                                ? QVariant()
+                                : QVariant(pre.fieldByName(QStringLiteral("data_registro")).asDate());
+            numero_op = pre.fieldByName(QStringLiteral("ordem_registro")).isNull()
+                            ? QString()
+                            : DoubleParaTexto(pre.fieldByName(QStringLiteral("ordem_registro")).asFloat());
+            return;
+        }
         vERRO = MensagensErro(5);
         return;
     }

@@ -259,6 +259,48 @@ values (nextval('korva_pcp.sq_lote_entrada'), :numero_caixa, :data_producao, :se
 returning id_lote_entrada)");
 }
 
+// A good box's records in one statement: its entry lot, its production record, the box as the
+// station keeps it until its label and answer are done, and the order item closed when the box
+// reaches its planned quantity. The item's produced totals come from before this statement (its
+// trigger adds the box at the end), so the box is added here: one box, or its weight.
+QStringList RegistroCaixa() {
+    QStringList texto{QStringLiteral("with lote as (")};
+    texto += InsereLoteEntrada();
+    texto += linhas(R"(),
+registro as (
+insert into korva_pcp.producao_automatica (id_producao_automatica, id_linha_producao, id_pre_etiqueta, id_lote_entrada,
+       data_producao, data_criacao, usuario_criacao, string_plc, mensagem_erro, id_tabela_pcp)
+values (nextval('korva_pcp.sq_producao_automatica'), :id_linha_producao, :id_pre_etiqueta,
+        (select lote.id_lote_entrada from lote), :data_producao, korva.sysdate(), korva.usuario(), :string_plc,
+        :mensagem_erro, :numero_op)
+returning id_producao_automatica, id_lote_entrada),
+caixa as (
+insert into korva_pcp.caixa_registrada (id_producao_automatica, id_lote_entrada, id_pre_etiqueta, numero_caixa,
+       nome_terminal, id_linha_estacao, pedido_etiqueta)
+values ((select r.id_producao_automatica from registro r), (select r.id_lote_entrada from registro r), :id_pre_etiqueta,
+        :numero_caixa, :nome_terminal, :id_linha_estacao, :pedido_etiqueta)),
+produzido as (
+select i.id_item_tabela_pcp, coalesce(i.quantidade_produzir, 0) as quantidade_produzir,
+       coalesce((select case when :unidades = 'S' then s.caixas else s.peso end
+                   from korva_pcp.item_tabela_pcp_produzido s
+                  where s.id_item_tabela_pcp = i.id_item_tabela_pcp), 0) + :acrescimo as quantidade_produzida
+  from korva_pcp.item_tabela_pcp i
+  join korva_ven.produto p on p.sequencial_produto = i.sequencial_produto
+ where i.id_item_tabela_pcp = :id_item_tabela_pcp
+   and p.codigo_produto::text = :codigo_produto
+   and :verificar_quantidade = 'S'),
+concluido as (
+update korva_pcp.item_tabela_pcp i set situacao = 'C'
+  from produzido q
+ where i.id_item_tabela_pcp = q.id_item_tabela_pcp
+   and i.sequencial_produto = :sequencial_produto_item
+   and not q.quantidade_produzir > q.quantidade_produzida
+returning i.id_item_tabela_pcp)
+select r.id_producao_automatica, r.id_lote_entrada, (select count(*) from concluido) as itens_concluidos
+  from registro r)");
+    return texto;
+}
+
 // The order item's export layout (its reprocessing layout when asked for).
 QStringList LayoutOrdem() {
     return linhas(R"(select case when :layout_reprocesso = 'S' then i.id_layout_exp_reprocesso else i.id_layout_exp end
@@ -309,7 +351,8 @@ QStringList LayoutCaixa() {
     return texto;
 }
 
-// The separation-lot settings of the destination the order item is sold to.
+// The separation-lot settings of the destination the order item is sold to. A destination that
+// uses separation lots reserves the day's lots for this box's transaction.
 QStringList DestinoOP() {
     return linhas(
         R"(select d.id_destino_abate, d.sigla, d.utiliza_separacao_lote, d.qtde_maxima_kg_lote, d.formatacao_lote,
@@ -317,7 +360,9 @@ QStringList DestinoOP() {
        d.coleta_ultima_caixa_lote, d.utiliza_coleta_lote, t.id_familia,
        case when it.tipo_unidade_medida = 'P' then it.quantidade_produzir
             else it.quantidade_produzir * pr.peso_liquido end as quantidade_produzir,
-       d.controle_lote_por_op
+       d.controle_lote_por_op,
+       case when d.utiliza_separacao_lote = 1 then korva_pcp.bloquear_lotes_separacao(:data_producao) end
+           as lotes_do_dia_reservados
   from korva_pcp.item_tabela_pcp it
   join korva_pcp.tabela_pcp t on t.id_tabela_pcp = it.id_tabela_pcp
   join korva_ven.produto pr on pr.sequencial_produto = it.sequencial_produto

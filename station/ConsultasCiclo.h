@@ -11,6 +11,9 @@ QStringList DetalhesProduto();
 QStringList Tara();
 QStringList ValidarEtiqueta();
 QStringList InsereLoteEntrada();
+/// A good box's entry lot (InsereLoteEntrada), production record, registered box and order item
+/// state, written by one statement.
+QStringList RegistroCaixa();
 QStringList LayoutOrdem();
 QStringList Layout();
 /// The box's label layout in one statement: the order item's (LayoutOrdem, when :usar_ordem is

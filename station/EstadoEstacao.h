@@ -81,14 +81,15 @@ private:
     TSinal* m_sinal;
 };
 
-/// The reader's codes in arrival order: each one is taken once by the cycle, so that a code read
-/// while a box is being weighed, registered or labelled becomes the next box instead of being
-/// overwritten or wiped.
+/// A line's frames in arrival order (the reader's codes, the automation messages): each one is
+/// taken once by the cycle, so that a frame that arrives while a box is being weighed, registered
+/// or labelled, or while the line waits for the operator, becomes a later box instead of being
+/// overwritten. Bounded: past its limit the oldest frame is handed back to be recorded as failed.
 class TFilaLeituras {
 public:
     static constexpr qsizetype kLimite = 256;
 
-    explicit TFilaLeituras(TSinal* sinal) : m_sinal(sinal) {}
+    explicit TFilaLeituras(TSinal* sinal, qsizetype limite = kLimite) : m_sinal(sinal), m_limite(limite) {}
 
     /// Adds a code; an empty one adds nothing. Returns the oldest code dropped to make room
     /// (empty when none was).
@@ -97,7 +98,7 @@ public:
         QString descartado;
         {
             std::lock_guard lock(m_mutex);
-            if (m_fila.size() >= kLimite) descartado = m_fila.takeFirst();
+            if (m_fila.size() >= m_limite) descartado = m_fila.takeFirst();
             m_fila.append(codigo);
         }
         m_sinal->notificar();
@@ -113,6 +114,10 @@ public:
         std::lock_guard lock(m_mutex);
         return m_fila.isEmpty() ? QString() : m_fila.first();
     }
+    qsizetype tamanho() const {
+        std::lock_guard lock(m_mutex);
+        return m_fila.size();
+    }
     /// Empties the queue and returns what it held.
     QStringList limpar() {
         std::lock_guard lock(m_mutex);
@@ -123,6 +128,7 @@ private:
     mutable std::mutex m_mutex;
     QStringList m_fila;
     TSinal* m_sinal;
+    qsizetype m_limite;
 };
 
 /// What the station window shares with its reading threads. Owned jointly, so that a thread that
@@ -138,8 +144,8 @@ struct TEstadoEstacao {
     /// What the network scale sent and the cycle has not yet taken: every byte reaches the frame
     /// cutter once.
     TRetornoRecebido vRetornossClientBalanca{&sinal};
-    TRetornoRecebido vRetornossClientAutomatizacao{&sinal};
-    TRetornoRecebido vRetornossServerAutomatizacao{&sinal};
+    TFilaLeituras vRetornossClientAutomatizacao{&sinal};
+    TFilaLeituras vRetornossServerAutomatizacao{&sinal};
     /// The last automation message the cycle accepted; survives from thread to thread.
     TRetornoRecebido vControleValor;
 
@@ -149,12 +155,15 @@ struct TEstadoEstacao {
     /// The most a network scale's unread stream keeps (its newest characters).
     static constexpr qsizetype kLimiteBalancaRede = 4096;
 
-    // Receive handlers of the station's peripherals (window thread): each replaces its holder
-    // whole, except the reader's (queued) and the network scale's (appended).
+    // Receive handlers of the station's peripherals (window thread): the reader's codes and the
+    // automation messages are queued, the scale's frame replaces its holder whole and the network
+    // scale's stream is appended.
     /// Returns a code dropped because too many waited (empty when none was).
     QString DataPacketLeitorPacket(const QString& pacote);
     void DataPacketBalancaPacket(const QString& pacote);
     void ssClientBalancaRead(const QByteArray& dados);
-    void ssClientAutomatizacaoRead(const QByteArray& dados);
-    void ssServerAutomatizacaoClientRead(const QByteArray& dados);
+    /// Each message of the read (one per line when the peer ends them with a line break) is
+    /// queued; returns the messages dropped because too many waited.
+    QStringList ssClientAutomatizacaoRead(const QByteArray& dados);
+    QStringList ssServerAutomatizacaoClientRead(const QByteArray& dados);
 };

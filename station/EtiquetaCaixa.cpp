@@ -14,6 +14,7 @@
 #include "module/U_Datamodule_Library.h"
 #include "platform/Exception.h"
 #include "platform/Formats.h"
+#include "platform/PontoTeste.h"
 
 namespace {
 
@@ -83,93 +84,98 @@ double TThreadLeitura::BuscarLayoutEtiqueta() {
     return layout.fieldByName(QStringLiteral("id_layout_exp")).asFloat();
 }
 
-void TThreadLeitura::SolicitarEtiqueta(int copias, const QString& numeroCaixa) {
-    if (FCodigoProduto.trimmed().isEmpty()) return;
-    try {
-        db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
-        db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
-        db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
-        const auto d = [&detalhes](const char* campo) { return detalhes.fieldByName(QLatin1String(campo)); };
-        const bool comLote = Operacao != u"RE" && Origem != u"T";
+TEtiqueta TThreadLeitura::MontarPedidoEtiqueta(int copias, const QString& numeroCaixa) {
+    db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
+    db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
+    db::Query& linha = consulta(QStringLiteral("Q_LinhaProducao"));
+    const auto d = [&detalhes](const char* campo) { return detalhes.fieldByName(QLatin1String(campo)); };
+    const bool comLote = Operacao != u"RE" && Origem != u"T";
 
-        TEtiqueta e;
-        validaPesoMinimoMaximo = false;
-        e.imprimeTesteira = true;
-        e.qtdEtiquetas = copias;
-        e.numeroCaixa = numeroCaixa;
-        e.imprimeCodigoFabricaCodBar = parametros.fieldByName(QStringLiteral("imprime_empresa")).asInteger() == 1;
-        e.codigoFabricaCodBar = linha.fieldByName(QStringLiteral("codigo_fabrica")).asString();
-        e.dataProducao = data_producao.toDateTime();
-        e.dataImpressa = p_data;
-        e.OrdemProducaoGenerica = generica == 0;
-        e.utilizaRendimento = utiliza_rendimento.toInt() == 1;
-        e.origemProcessoLinha = v_origem;
-        e.operacaoProcessoTela = Operacao;
-        e.numeroLote = TextoParaNumero(numero_lote, 0);
-        e.pesoLiquido = Peso_Gravar;
-        e.pesoPadraoReal = vPesoPadraoReal;
-        e.pesoBruto = Peso_Gravar + taraAgregada;
-        e.qtdPcMinima = int(d("qtd_minima_pecas").asInteger());
-        e.qtdPcMaxima = int(d("qtd_maxima_pecas").asInteger());
-        e.unidadeMedidaProduto = d("tipo_unidade_medida").asString();
-        e.idIdioma = idioma_padrao;
-        e.idLayoutImpressao = BuscarLayoutEtiqueta();
-        e.portaImpressora = portaImpressora();
-        e.pesoMinimo = peso_minimo;
-        e.pesoMaximo = peso_maximo;
-        e.codigoSif = parametros.fieldByName(QStringLiteral("sif")).asString();
-        e.idParametroLote = parametro_lote;
-        e.tipoEmbalagem = 1;
-        // Movement: reprocessing and reclassification lots move under their own types.
-        const QVariant reprocessamento = parametros.fieldByName(QStringLiteral("REPROCESSAMENTO")).value();
-        const QString reclassificacao = parametros.fieldByName(QStringLiteral("RECLASSIFICACAO")).asString();
-        if (operacao_lote == u"RP") {
-            e.especieMovimento = QStringLiteral("REP");
-            e.tipoMovimento = reprocessamento.isNull() ? tipo_movimento : reprocessamento.toDouble();
-        } else if (operacao_lote == u"RC") {
-            e.especieMovimento = QStringLiteral("RCL");
-            e.tipoMovimento = reclassificacao.isEmpty() ? tipo_movimento : TextoParaNumero(reclassificacao, tipo_movimento);
-        } else {
-            e.especieMovimento = v_especieMovimento;
-            e.tipoMovimento = tipo_movimento;
-        }
-        e.tara = r3(r3(r3(r3(p_tara) - r3(p_pesoCarretilha)) - r3(p_pesoGancheira)) - r3(peso_embalagem_agregado)) + r3(taraAgregada);
-        e.taraEmbalagem = tara_embalagem;
-        e.taraCaixa = peso_embalagem_externa;
-        e.idLinhaProducao = vLinhaProducao;
-        e.dataValidade = data_Validade.toDateTime();
-        e.dataAbate = comLote && !d("data_abate").isNull() ? QVariant(d("data_abate").asDateTime()) : QVariant();
-        e.dataCongelamento = comLote && d("dias_congelamento").asFloat() > 0
-                                 ? QVariant(p_data.addDays(qint64(d("dias_congelamento").asFloat())))
-                                 : QVariant();
-        e.sexo = comLote ? d("sexo").value() : QVariant();
-        e.idOrdemVenda = d("ID_ORDEM_VENDA").value();
-        e.idTabelaPcp = d("ID_TABELA_PCP").value();
-        e.idItemTabelaPcp = d("ID_ITEM_TABELA_PCP").value();
-        e.sequencialProduto = d("sequencial_produto").asFloat();
-        e.codigoProduto = d("codigo_produto").asString();
-        e.validaPcPrdRastreabilidade = utilizaControlePC;
-        e.nomeTerminal = m_dados.nomeEstacao;
-        e.idProcesso = m_dados.processo.value(QStringLiteral("id_processo")).toDouble();
-        e.agruparProcesso = m_dados.processo.value(QStringLiteral("agrupar")).toString();
-        e.utilizaProcessoProducao = m_dados.processo.value(QStringLiteral("possui_processo_irmao")).toDouble() > 1;
+    TEtiqueta e;
+    validaPesoMinimoMaximo = false;
+    e.imprimeTesteira = true;
+    e.qtdEtiquetas = copias;
+    e.numeroCaixa = numeroCaixa;
+    e.imprimeCodigoFabricaCodBar = parametros.fieldByName(QStringLiteral("imprime_empresa")).asInteger() == 1;
+    e.codigoFabricaCodBar = linha.fieldByName(QStringLiteral("codigo_fabrica")).asString();
+    e.dataProducao = data_producao.toDateTime();
+    e.dataImpressa = p_data;
+    e.OrdemProducaoGenerica = generica == 0;
+    e.utilizaRendimento = utiliza_rendimento.toInt() == 1;
+    e.origemProcessoLinha = v_origem;
+    e.operacaoProcessoTela = Operacao;
+    e.numeroLote = TextoParaNumero(numero_lote, 0);
+    e.pesoLiquido = Peso_Gravar;
+    e.pesoPadraoReal = vPesoPadraoReal;
+    e.pesoBruto = Peso_Gravar + taraAgregada;
+    e.qtdPcMinima = int(d("qtd_minima_pecas").asInteger());
+    e.qtdPcMaxima = int(d("qtd_maxima_pecas").asInteger());
+    e.unidadeMedidaProduto = d("tipo_unidade_medida").asString();
+    e.idIdioma = idioma_padrao;
+    e.idLayoutImpressao = BuscarLayoutEtiqueta();
+    e.portaImpressora = portaImpressora();
+    e.pesoMinimo = peso_minimo;
+    e.pesoMaximo = peso_maximo;
+    e.codigoSif = parametros.fieldByName(QStringLiteral("sif")).asString();
+    e.idParametroLote = parametro_lote;
+    e.tipoEmbalagem = 1;
+    // Movement: reprocessing and reclassification lots move under their own types.
+    const QVariant reprocessamento = parametros.fieldByName(QStringLiteral("REPROCESSAMENTO")).value();
+    const QString reclassificacao = parametros.fieldByName(QStringLiteral("RECLASSIFICACAO")).asString();
+    if (operacao_lote == u"RP") {
+        e.especieMovimento = QStringLiteral("REP");
+        e.tipoMovimento = reprocessamento.isNull() ? tipo_movimento : reprocessamento.toDouble();
+    } else if (operacao_lote == u"RC") {
+        e.especieMovimento = QStringLiteral("RCL");
+        e.tipoMovimento = reclassificacao.isEmpty() ? tipo_movimento : TextoParaNumero(reclassificacao, tipo_movimento);
+    } else {
+        e.especieMovimento = v_especieMovimento;
+        e.tipoMovimento = tipo_movimento;
+    }
+    e.tara = r3(r3(r3(r3(p_tara) - r3(p_pesoCarretilha)) - r3(p_pesoGancheira)) - r3(peso_embalagem_agregado)) + r3(taraAgregada);
+    e.taraEmbalagem = tara_embalagem;
+    e.taraCaixa = peso_embalagem_externa;
+    e.idLinhaProducao = vLinhaProducao;
+    e.dataValidade = data_Validade.toDateTime();
+    e.dataAbate = comLote && !d("data_abate").isNull() ? QVariant(d("data_abate").asDateTime()) : QVariant();
+    e.dataCongelamento = comLote && d("dias_congelamento").asFloat() > 0
+                             ? QVariant(p_data.addDays(qint64(d("dias_congelamento").asFloat())))
+                             : QVariant();
+    e.sexo = comLote ? d("sexo").value() : QVariant();
+    e.idOrdemVenda = d("ID_ORDEM_VENDA").value();
+    e.idTabelaPcp = d("ID_TABELA_PCP").value();
+    e.idItemTabelaPcp = d("ID_ITEM_TABELA_PCP").value();
+    e.sequencialProduto = d("sequencial_produto").asFloat();
+    e.codigoProduto = d("codigo_produto").asString();
+    e.validaPcPrdRastreabilidade = utilizaControlePC;
+    e.nomeTerminal = m_dados.nomeEstacao;
+    e.idProcesso = m_dados.processo.value(QStringLiteral("id_processo")).toDouble();
+    e.agruparProcesso = m_dados.processo.value(QStringLiteral("agrupar")).toString();
+    e.utilizaProcessoProducao = m_dados.processo.value(QStringLiteral("possui_processo_irmao")).toDouble() > 1;
+    return e;
+}
+
+bool TThreadLeitura::ImprimirPedidoEtiqueta(TEtiqueta e) {
+    if (e.codigoProduto.trimmed().isEmpty() && FCodigoProduto.trimmed().isEmpty()) return false;
+    try {
         e.aoAguardarOperador = [this](const TEtiqueta& et, const QString& m, bool aguardando) {
             avisarEtiquetaAguardandoOperador(et, m, aguardando);
         };
         // Kept under the box's day, where its row in the grid finds it.
-        e.aoImprimirEtiqueta = [dia = p_data.date()](const TEtiqueta& et, const QByteArray& zpl) {
+        e.aoImprimirEtiqueta = [dia = e.dataImpressa.date()](const TEtiqueta& et, const QByteArray& zpl) {
             etiquetas_impressas::Guardar(dia, et.numeroCaixa, zpl);
+            ponto_teste::Passar("etiqueta");
         };
-
         auto job = TGeraEtiquetaTesteira::CriarEtq(e, false);
         aguardarJob(*job);
         m_tempos.somarPausa(job->pausaUs());
         m_tempos.somarImpressora(job->esperaImpressoraUs());
-        // A label the job could not print is a failed label of the box.
-        if (!job->etiquetaFoiImpressa()) throw KorvaException(MensagensErro(9992));
-    } catch (...) {
-        vERRO = MensagensErro(9992);
-        gravarProducaoAutomatica(vERRO, false, false);
+        return job->etiquetaFoiImpressa();
+    } catch (const std::exception& falha) {
+        const QString texto = tr("Etiqueta da caixa %1 não impressa: %2").arg(e.numeroCaixa, QString::fromUtf8(falha.what()));
+        qWarning().noquote() << texto;
+        naJanela([texto](IJanelaEstacao& j) { j.Monitoragem(texto); });
+        return false;
     }
 }
 

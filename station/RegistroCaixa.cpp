@@ -1,9 +1,15 @@
 // Registration of a good box: entry lot, the order item's progress and the production record.
+#include <QDebug>
+
+#include "ConsultasCiclo.h"
 #include "ThreadLeitura.h"
 #include "database/U_BancoDados.h"
 #include "labels/NumeroCaixa.h"
+#include "labels/PedidoEtiqueta.h"
 #include "module/ProducaoAutomatizada.h"
 #include "platform/Formats.h"
+#include "platform/PontoTeste.h"
+#include "platform/db/DbError.h"
 
 void TThreadLeitura::RegistrarCaixa() {
     db::Query& parametros = consulta(QStringLiteral("Q_Parametros"));
@@ -15,8 +21,21 @@ void TThreadLeitura::RegistrarCaixa() {
     const QString numeroCaixa = GerarNumeroCaixa();
     numeroCaixaRegistrada = numeroCaixa;
 
+    // The label request is kept with the box, so that its label can be printed again as it was
+    // asked for. One that cannot be made fails the label after the box's records, as a label
+    // job that fails would.
+    QByteArray pedido;
+    try {
+        pedido = pedido_etiqueta::Serializar(MontarPedidoEtiqueta(1, numeroCaixa));
+    } catch (const db::Error&) {
+        throw;
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "label request of box" << numeroCaixa << "not made:" << e.what();
+    }
+
     db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
-    db::Query& lote = consulta(QStringLiteral("Q_InsereLoteEntrada"));
+    db::Query lote;
+    lote.setSql(ConsultasCiclo::RegistroCaixa());
     const auto real = [&lote](const char* nome, double valor) { lote.paramByName(QLatin1String(nome)).setReal(valor); };
     const auto texto = [&lote](const char* nome, const QString& valor) { lote.paramByName(QLatin1String(nome)).setText(valor); };
     const auto data = [&lote](const char* nome, const QVariant& valor, bool diaApenas) {
@@ -28,6 +47,7 @@ void TThreadLeitura::RegistrarCaixa() {
         }
         if (valor.isNull()) p.setNull();
     };
+    // The entry lot.
     texto("numero_caixa", numeroCaixa);
     data("data_producao", data_producao, false);
     real("sequencial_produto", TextoParaNumero(FSequencialProduto, 0));
@@ -49,8 +69,9 @@ void TThreadLeitura::RegistrarCaixa() {
     texto("sexo", sexo);
     texto("origem", Origem);
     texto("nome_terminal", m_dados.nomeEstacao);
+    const double item = detalhes.fieldByName(QStringLiteral("id_item_tabela_pcp")).asFloat();
     real("id_tabela_pcp", detalhes.fieldByName(QStringLiteral("id_tabela_pcp")).asFloat());
-    real("id_item_tabela_pcp", detalhes.fieldByName(QStringLiteral("id_item_tabela_pcp")).asFloat());
+    real("id_item_tabela_pcp", item);
     real("id_parametro_lote", parametro_lote);
     real("id_linha_producao", vLinhaProducao);
     real("codigo_sif", parametros.fieldByName(QStringLiteral("sif")).asFloat());
@@ -64,51 +85,37 @@ void TThreadLeitura::RegistrarCaixa() {
     db::Param& processo = lote.paramByName(QStringLiteral("id_processo"));
     processo.setReal(vIdProcesso);
     if (vIdProcesso == 0) processo.setNull();
-    // The lot's number is drawn inside its insert.
-    lote.execSql();
-    vIdLoteEntrada = lote.fieldByName(QStringLiteral("id_lote_entrada")).asFloat();
-
-    if (vEsteira != u"Asuan") VerificaQuantidadeProduzida();
-
     // The production record: the pre-label, the lot and the order of the box.
-    const QString mensagem = QStringLiteral("Gerado Lote Entrada");
-    gravarProducaoAutomatica(mensagem, false, false);
-
-    SolicitarEtiqueta(1, numeroCaixa);
+    real("id_pre_etiqueta", TextoParaNumero(FNumeroCaixa, 0));
+    texto("string_plc", FRetorno.left(kTamanhoTextoRegistro));
+    texto("mensagem_erro", QStringLiteral("Gerado Lote Entrada"));
+    db::Param& ordem = lote.paramByName(QStringLiteral("numero_op"));
+    ordem.setReal(TextoParaNumero(numero_op, 0));
+    if (numero_op.isEmpty()) ordem.setNull();
+    // The box until its label and answer are done.
+    real("id_linha_estacao", m_dados.linha.value(QStringLiteral("id_linha_producao")).toDouble());
+    db::Param& guardado = lote.paramByName(QStringLiteral("pedido_etiqueta"));
+    guardado.setBytes(pedido);
+    if (pedido.isEmpty()) guardado.setNull();
+    // The order item's progress, unless the line is an "Asuan" one.
+    const bool unidades = detalhes.fieldByName(QStringLiteral("tipo_unidade_medida")).asString() == u"U";
+    texto("verificar_quantidade", vEsteira != u"Asuan" ? QStringLiteral("S") : QStringLiteral("N"));
+    texto("unidades", unidades ? QStringLiteral("S") : QStringLiteral("N"));
+    real("acrescimo", unidades ? 1.0 : Peso_Gravar);
+    texto("codigo_produto", FCodigoProduto);
+    real("sequencial_produto_item", detalhes.fieldByName(QStringLiteral("sequencial_produto")).asFloat());
+    lote.execSql();
+    ponto_teste::Passar("lote-entrada");
+    vIdLoteEntrada = lote.fieldByName(QStringLiteral("id_lote_entrada")).asFloat();
+    TCaixaRegistrada caixa;
+    caixa.idRegistro = lote.fieldByName(QStringLiteral("id_producao_automatica")).asFloat();
+    caixa.numeroCaixa = numeroCaixa;
+    caixa.pedido = pedido;
+    m_caixa = caixa;
 }
 
 QString TThreadLeitura::GerarNumeroCaixa() {
     QString fabrica;
     if (!CodigoFabricaLinha(QStringLiteral("Data_Base"), vLinhaProducao, fabrica)) fabrica.clear();
     return NovoNumeroCaixa(QStringLiteral("Data_Base"), vLinhaProducao, fabrica);
-}
-
-void TThreadLeitura::VerificaQuantidadeProduzida() {
-    db::Query& detalhes = consulta(QStringLiteral("Q_DetalhesProduto"));
-    const bool unidades = detalhes.fieldByName(QStringLiteral("tipo_unidade_medida")).asString() == u"U";
-    db::Query q;
-    // The item's boxes with producao = 1, by weight or by count: totals the server keeps as boxes
-    // are written, so the check costs the same at the item's first box and at its ten-thousandth.
-    q.setSql({QStringLiteral("select p.codigo_produto, coalesce(i.quantidade_produzir, 0) as quantidade_produzir,"),
-              unidades ? QStringLiteral("       coalesce((select s.caixas from korva_pcp.item_tabela_pcp_produzido s")
-                       : QStringLiteral("       coalesce((select s.peso from korva_pcp.item_tabela_pcp_produzido s"),
-              QStringLiteral("                  where s.id_item_tabela_pcp = i.id_item_tabela_pcp), 0) as quantidade_produzida"),
-              QStringLiteral("  from KORVA_PCP.ITEM_TABELA_PCP i"),
-              QStringLiteral("  join KORVA_VEN.PRODUTO p on p.sequencial_produto = i.sequencial_produto"),
-              QStringLiteral(" where i.id_item_tabela_pcp = :id_item_tabela_pcp"),
-              QStringLiteral("   and p.codigo_produto::text = :codigo_produto")});
-    q.paramByName(QStringLiteral("id_item_tabela_pcp")).setReal(detalhes.fieldByName(QStringLiteral("id_item_tabela_pcp")).asFloat());
-    q.paramByName(QStringLiteral("codigo_produto")).setText(FCodigoProduto);
-    q.open();
-    if (q.eof()) return;
-    if (q.fieldByName(QStringLiteral("quantidade_produzir")).asFloat() > q.fieldByName(QStringLiteral("quantidade_produzida")).asFloat()) {
-        return;
-    }
-    db::Query fechar;
-    fechar.setSql({QStringLiteral("update KORVA_PCP.ITEM_TABELA_PCP set situacao = 'C'"),
-                   QStringLiteral(" where id_item_tabela_pcp = :id_item_tabela_pcp"),
-                   QStringLiteral("   and sequencial_produto = :sequencial_produto")});
-    fechar.paramByName(QStringLiteral("id_item_tabela_pcp")).setReal(detalhes.fieldByName(QStringLiteral("id_item_tabela_pcp")).asFloat());
-    fechar.paramByName(QStringLiteral("sequencial_produto")).setReal(detalhes.fieldByName(QStringLiteral("sequencial_produto")).asFloat());
-    fechar.execSql();
 }

@@ -85,7 +85,10 @@ void TThreadLeitura::VerificarPerifericos() {
         ssClientAutomatizacao = std::make_unique<TClientSocket>();
         ssClientAutomatizacao->trafego = {m_trafego, QStringLiteral("aplipack")};
         connect(ssClientAutomatizacao.get(), &TClientSocket::lido, ssClientAutomatizacao.get(),
-                [estado = m_estado](const QByteArray& d) { estado->ssClientAutomatizacaoRead(d); });
+                [this](const QByteArray& d) {
+                    for (const QString& q : m_estado->ssClientAutomatizacaoRead(d))
+                        quadroNaoProcessado(q, causaFilaCheia());
+                });
         m_janela->LimparMonitoragem();
         m_janela->Monitoragem(QStringLiteral("Inicio Periferico "));
         if (!ssClientAutomatizacao->Active()) {
@@ -104,7 +107,10 @@ void TThreadLeitura::VerificarPerifericos() {
         ssServerAutomatizacao = std::make_unique<TServerSocket>();
         ssServerAutomatizacao->trafego = {m_trafego, QStringLiteral("torfresma")};
         connect(ssServerAutomatizacao.get(), &TServerSocket::clienteLeu, ssServerAutomatizacao.get(),
-                [estado = m_estado](const QByteArray& d) { estado->ssServerAutomatizacaoClientRead(d); });
+                [this](const QByteArray& d) {
+                    for (const QString& q : m_estado->ssServerAutomatizacaoClientRead(d))
+                        quadroNaoProcessado(q, causaFilaCheia());
+                });
         // The line's equipment connects to the station: when the line names it, no other peer.
         const QString equipamento = linha.fieldByName(QStringLiteral("host_automatizacao")).asString().trimmed();
         ssServerAutomatizacao->PermitirSomente(equipamento);
@@ -139,14 +145,10 @@ void TThreadLeitura::VerificarPerifericos() {
     ComPortLeitor = std::make_unique<TComPort>();
     ComPortLeitor->trafego = {m_trafego, QStringLiteral("leitor")};
     DataPacketLeitor = std::make_unique<TComDataPacket>();
-    connect(DataPacketLeitor.get(), &TComDataPacket::Packet, DataPacketLeitor.get(),
-            [estado = m_estado, janela = m_janela, vivo = m_objetoJanela](const QString& p) {
-                const QString descartado = estado->DataPacketLeitorPacket(p);
-                if (descartado.isEmpty()) return;
-                const QString texto = tr("Leitura descartada (excesso de leituras aguardando): %1").arg(descartado);
-                qWarning().noquote() << texto;
-                if (vivo) janela->Monitoragem(texto);
-            });
+    connect(DataPacketLeitor.get(), &TComDataPacket::Packet, DataPacketLeitor.get(), [this](const QString& p) {
+        const QString descartado = m_estado->DataPacketLeitorPacket(p);
+        if (!descartado.isEmpty()) quadroNaoProcessado(descartado, causaFilaCheia());
+    });
 
     db::Query& balanca = consulta(QStringLiteral("Q_Balanca"));
     balanca.close();

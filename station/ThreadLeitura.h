@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include <QDate>
@@ -17,6 +18,7 @@
 #include <QVariantMap>
 
 #include "EstadoEstacao.h"
+#include "labels/TEtiqueta.h"
 #include "TemposCaixa.h"
 #include "peripherals/Perifericos.h"
 #include "peripherals/Rotinas.h"
@@ -26,7 +28,6 @@
 class TConsultasEstacao;
 struct TBibliotecaTags;
 class TThreadLeitura;
-struct TEtiqueta;
 
 /// What the reading thread asks of its station window. Every call runs on the window thread.
 class IJanelaEstacao {
@@ -61,6 +62,33 @@ struct TDadosEstacao {
     bool reconexao = false;
 };
 
+/// A box the station registered, from the commit of its records until its label and its answer to
+/// the line are done (korva_pcp.caixa_registrada keeps the same in the database).
+struct TCaixaRegistrada {
+    double idRegistro = 0;  ///< its record "Gerado Lote Entrada"
+    QString numeroCaixa;
+    bool etiquetaConfirmada = false;
+    /// The label request as kept with the box; empty when it could not be made.
+    QByteArray pedido;
+    /// The line sent again a box registered before (the station had stopped before its label or
+    /// its answer).
+    bool reenvio = false;
+};
+
+/// A registered box in the hands of a reading thread of this process while it lives: no other
+/// thread takes it for a box left behind.
+class TCaixaEmCurso {
+public:
+    explicit TCaixaEmCurso(double idRegistro);
+    ~TCaixaEmCurso();
+    TCaixaEmCurso(const TCaixaEmCurso&) = delete;
+    TCaixaEmCurso& operator=(const TCaixaEmCurso&) = delete;
+    static bool contem(double idRegistro);
+
+private:
+    double m_id;
+};
+
 /// The station's worker thread: one per start of the station. It is created and started on the
 /// window thread, asked to stop from there, and frees itself when its body ends.
 class TThreadLeitura : public QThread {
@@ -90,6 +118,9 @@ public:
 
     /// Window thread: closes the line's peripherals at once.
     void DesconectarThread();
+    /// Window thread, when the station stops: frames received and not yet taken by the cycle are
+    /// recorded as failed and the line answered, before the links close.
+    void DescartarQuadrosPendentes();
     /// Clears the per-box state; before start or on the reading thread.
     void LimparDadosLeitura();
     /// Window thread: writes a tag of an "Asuan" line; nothing for other lines. A failed write is
@@ -165,7 +196,14 @@ public:
     QDateTime p_data;
     /// The last box number drawn for a registered box.
     QString numeroCaixaRegistrada;
+    /// The registered box in hand, from its commit until its label and answer are done.
+    std::optional<TCaixaRegistrada> m_caixa;
 
+    /// The texts of a production record fit their columns (string_plc, mensagem_erro).
+    static constexpr qsizetype kTamanhoTextoRegistro = 4000;
+    /// The failure texts of frames the cycle never took: too many waited, or the line stopped.
+    static QString causaFilaCheia();
+    static QString causaLinhaParada();
     /// The table of error texts, each beginning with its code.
     static QString MensagensErro(int codigo);
     static QString CompletarZeros(const QString& texto, int tamanho);
@@ -174,8 +212,15 @@ public:
     QString ObterRetorno();
     /// The "Asuan" frame: empty while no box is identified; a tag failure ends the thread.
     QString ObterRetornoAsuan();
+    /// One box from its frame: its checks and records in one transaction, then its label and the
+    /// answer to the line.
+    void ProcessarCaixa();
     void VerificarCaixa();
-    void RegistrarFalha();
+    /// The failure record of the box; returns its identifier.
+    double RegistrarFalha();
+    /// After the failure record committed: the error label, the answer, the window. True when the
+    /// line took the answer.
+    bool ConcluirFalha(double idFalha);
     QString LeituraGenerica(const QString& vString);
     void CarregarProduto(const QString& codigo);
     void LocalizarOrdemProducao(const QString& codigo);
@@ -183,10 +228,20 @@ public:
     void DefinirDatas();
     void CalcularTara();
     void AplicarLoteSeparacao();
+    /// Writes the good box's entry lot, its record and its label request; sets m_caixa.
     void RegistrarCaixa();
     QString GerarNumeroCaixa();
-    void VerificaQuantidadeProduzida();
-    void SolicitarEtiqueta(int copias, const QString& numeroCaixa);
+    /// The request of the box's label, made with its records; throws when it cannot be made.
+    TEtiqueta MontarPedidoEtiqueta(int copias, const QString& numeroCaixa);
+    /// Prints a label request on the workstation's printer and waits for the job; true when the
+    /// printer took it and reported no fault.
+    bool ImprimirPedidoEtiqueta(TEtiqueta pedido);
+    /// After the box's records committed: its label, then the answer to the line, each kept with
+    /// the box once done.
+    void ConcluirCaixaRegistrada();
+    /// Line start: this workstation's boxes of this line registered without a confirmed label (the
+    /// station stopped before): each is shown as failed and its label printed again.
+    void RetomarCaixasPendentes();
     bool ImpressaoErro(int quantidade, const QString& numeroCaixa, double idiomaEtiqueta);
     double BuscarLayoutEtiqueta();
     QString portaImpressora() const;
@@ -222,7 +277,24 @@ private:
     /// Runs on the window thread and waits for it (peripherals live there).
     void naJanelaAguardando(const std::function<void()>& passo);
     void limparBuffersPortas();
-    void responderTorfresma(const QString& texto);
+    /// Sends the reply on the Torfresma link and waits until it went out; false when no peer was
+    /// connected to take it.
+    bool responderTorfresma(const QString& texto);
+    /// Lines that take no answer are answered with their box's label.
+    bool respondeLinha() const { return vEsteira == u"Torfresma"; }
+    /// The box's label went out and its printer reported no fault.
+    void confirmarEtiqueta(double idRegistro);
+    /// The line's answer to the box went out.
+    void marcarResposta(double idRegistro);
+    /// The box's label failed (ERROR_9992): the label step's and the cycle's records and the mark
+    /// of the box, together; returns the cycle's record.
+    double registrarFalhaEtiqueta(double idRegistro);
+    /// A frame the cycle will not take (the station stopped, or too many waited): its record and,
+    /// on a Torfresma line, its answer. Window thread.
+    void quadroNaoProcessado(const QString& quadro, const QString& causa);
+    /// A frame the cycle takes from a line's queue: the oldest one that differs from the last
+    /// accepted message; empty while none waits.
+    QString tomarMensagem(TFilaLeituras& fila);
     /// The box in hand could not be recorded: into the local file, and a line on the monitor.
     void guardarCaixaNaoGravada(const QString& causa);
     /// Window thread: the drop of each link opened reaches the window.

@@ -491,15 +491,14 @@ void TF_ProducaoAutomatizada::ConfigurarExecucao(int modo) {
         m_reconectando = false;
         if (TThreadLeitura* t = ThreadLeituraAtual) {
             if (t->vEsteira == u"Asuan") t->EscreverItemTag(t->TagWrite, 98, QStringLiteral("0"));
+            // Frames received before the stop belong to boxes the line no longer takes: each is
+            // recorded as not processed and answered while the links are still open, and a start
+            // begins afresh.
+            t->DescartarQuadrosPendentes();
             if (!t->Terminated()) {
                 t->DesconectarThread();
                 t->Terminate();
             }
-        }
-        // Codes read before the stop belong to boxes the line no longer weighs: a start begins
-        // afresh, and the operator sees what was left.
-        for (const QString& codigo : m_estado->vRetornoComPortLeitor.limpar()) {
-            Monitoragem(tr("Leitura não processada (estação parada): %1").arg(codigo));
         }
     }
     const bool parado = modo == 0;

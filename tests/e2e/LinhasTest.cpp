@@ -202,9 +202,10 @@ TEST_F(LinhasTest, TorfresmaLine) {
     EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 1);
 }
 
-// A good box costs the station at most fourteen statements once the line's settings have been
-// read (its first box reads them); each box's count comes from the station's per-box timing lines.
-TEST_F(LinhasTest, AGoodBoxAfterTheFirstCostsAtMostFourteenStatements) {
+// A good box costs the station at most sixteen statements once the line's settings have been
+// read (its first box reads them), its transaction's begin and commit and the marks of its label
+// and answer included; each box's count comes from the station's per-box timing lines.
+TEST_F(LinhasTest, AGoodBoxAfterTheFirstCostsAtMostSixteenStatements) {
     const quint16 porta = portaLivre();
     plant->exec(
         QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3;"
@@ -238,7 +239,7 @@ TEST_F(LinhasTest, AGoodBoxAfterTheFirstCostsAtMostFourteenStatements) {
         comandos << campos[4].toInt();
     }
     ASSERT_EQ(comandos.size(), 8);
-    for (int i = 1; i < comandos.size(); ++i) EXPECT_LE(comandos[i], 14) << "caixa " << i + 1;
+    for (int i = 1; i < comandos.size(); ++i) EXPECT_LE(comandos[i], 16) << "caixa " << i + 1;
 }
 
 TEST_F(LinhasTest, TheHostsDefaultModalStationRunsUntilItIsStopped) {

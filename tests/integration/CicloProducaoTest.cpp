@@ -314,11 +314,13 @@ TEST_F(CicloProducaoTest, RegistrationWritesTheLotTheRecordAndClosesTheItem) {
         "update korva_pcp.parametro_numero_etiqueta set imprime_empresa = 1, formato_numero_caixa = null");
     TThreadLeitura& t = leitura();
     EXPECT_EQ(verificar(quadro("000101010", "1010000001", "05", "2950")), QString());
-    // The label job reports through the window's thread: register on another thread while this
+    // The label job reports through the window's thread: run the box on another thread while this
     // one serves it, as the reading thread does.
     std::atomic<bool> registrada{false};
     std::thread registro([&] {
-        t.RegistrarCaixa();
+        t.LimparDadosLeitura();
+        t.FRetorno = quadro("000101010", "1010000001", "05", "2950");
+        t.ProcessarCaixa();
         registrada = true;
     });
     const bool terminou = esperar([&] { return registrada.load(); }, 120000);
@@ -330,11 +332,13 @@ TEST_F(CicloProducaoTest, RegistrationWritesTheLotTheRecordAndClosesTheItem) {
                        "id_tabela_pcp || '|' || nome_terminal || '|' || especie_movimento from korva_pcp.lote_entrada "
                        "where id_lote_entrada <> 900000"),
         QStringList{"00001234007|2.1000|5|0.8500|7001|ESTACAO01|PRD"});
-    // The line has no label layout: the box is registered and its label is recorded as failed.
+    // The line has no label layout: the box is registered and its label is recorded as failed, by
+    // the label step and by the cycle.
     EXPECT_EQ(
         plant().column("select mensagem_erro || '|' || id_pre_etiqueta || '|' || id_tabela_pcp || '|' || string_plc "
                        "from korva_pcp.producao_automatica order by id_producao_automatica"),
         (QStringList{"Gerado Lote Entrada|1010000001|7001|" + quadro("000101010", "1010000001", "05", "2950"),
+                     erro(9992) + "|1010000001|7001|" + quadro("000101010", "1010000001", "05", "2950"),
                      erro(9992) + "|1010000001|7001|" + quadro("000101010", "1010000001", "05", "2950")}));
     EXPECT_EQ(t.vERRO, erro(9992));
     // 99 kg produced and a box of 2.1 kg: the item of 100 kg is closed.

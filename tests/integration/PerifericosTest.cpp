@@ -445,7 +445,7 @@ TEST_F(PerifericosTest, SerialLineWithoutScaleParametersIsNotStarted) {
               QStringList{"ATENÇÃO! Terminal sem porta serial configurada. Por favor verifique."});
 }
 
-TEST_F(PerifericosTest, AplipackClientReceivesTrimmedAndKeepsTheLastText) {
+TEST_F(PerifericosTest, AplipackClientQueuesEachTextTrimmedInArrivalOrder) {
     QTcpServer servidor;
     ASSERT_TRUE(servidor.listen(QHostAddress::LocalHost));
     plant().exec(
@@ -465,14 +465,16 @@ TEST_F(PerifericosTest, AplipackClientReceivesTrimmedAndKeepsTheLastText) {
     conexao->flush();
     ASSERT_TRUE(esperar([&] { return !estado->vRetornossClientAutomatizacao.ler().isEmpty(); }));
     EXPECT_EQ(estado->vRetornossClientAutomatizacao.ler(), QStringLiteral("AP0000001;101010012;12.34"));
-    // Two texts before the cycle reads: only the second is seen.
+    // Texts that come before the cycle takes one wait for it in arrival order, one per line when
+    // the server ends them with a line break.
     conexao->write("primeira");
     conexao->flush();
-    conexao->waitForBytesWritten(1000);
-    QThread::msleep(50);
-    conexao->write("segunda");
+    ASSERT_TRUE(esperar([&] { return estado->vRetornossClientAutomatizacao.tamanho() == 2; }));
+    conexao->write("segunda\r\nterceira\r\n");
     conexao->flush();
-    ASSERT_TRUE(esperar([&] { return estado->vRetornossClientAutomatizacao.ler().endsWith(u"segunda"); }));
+    ASSERT_TRUE(esperar([&] { return estado->vRetornossClientAutomatizacao.tamanho() == 4; }));
+    EXPECT_EQ(estado->vRetornossClientAutomatizacao.limpar(),
+              (QStringList{"AP0000001;101010012;12.34", "primeira", "segunda", "terceira"}));
     thread->DesconectarThread();
     EXPECT_FALSE(thread->ssClientAutomatizacao->Active());
 }
@@ -525,6 +527,57 @@ TEST_F(PerifericosTest, TorfresmaServerReceivesFromAConnectingClientAndReplies) 
     EXPECT_TRUE(thread->ssServerAutomatizacao->EnviarPrimeiraConexao("200: Transação OK"));
     ASSERT_TRUE(esperar([&] { return cliente.bytesAvailable() > 0 || cliente.waitForReadyRead(10); }));
     EXPECT_EQ(QString::fromLatin1(cliente.readAll()), QStringLiteral("200: Transação OK"));
+}
+
+// Frames the cycle will never take are not dropped unseen: the oldest one past the queue's limit,
+// and every one still queued when the station stops, is recorded as not processed and the peer is
+// answered "400: ...". A message equal to the one before it would have been taken once: it is not.
+TEST_F(PerifericosTest, TorfresmaFramesNeverTakenAreRecordedAndAnswered) {
+    QTcpServer reservado;
+    ASSERT_TRUE(reservado.listen(QHostAddress::LocalHost));
+    const quint16 porta = reservado.serverPort();
+    reservado.close();
+    plant().exec(
+        QStringLiteral("delete from korva_pcp.producao_automatica;"
+                       "update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
+            .arg(porta));
+    TConsultasEstacao consultas;
+    JanelaFalsa janela;
+    auto estado = std::make_shared<TEstadoEstacao>();
+    auto thread = std::make_unique<TThreadLeitura>(janela, estado, consultas, dados(3));
+    QTcpSocket cliente;
+    cliente.connectToHost(QHostAddress::LocalHost, porta);
+    ASSERT_TRUE(cliente.waitForConnected(2000));
+    ASSERT_TRUE(esperar([&] { return thread->ssServerAutomatizacao->ActiveConnections() == 1; }));
+    const auto frame = [](int n) { return QStringLiteral("000101010%1R1012%18500g").arg(1030000000 + n); };
+    QByteArray recebido;
+    const auto respostas = [&] {
+        recebido += cliente.readAll();
+        return QString::fromLatin1(recebido).split(QStringLiteral("400: "), Qt::SkipEmptyParts);
+    };
+
+    // The line stands (no cycle takes frames): one more than the queue holds.
+    QByteArray enviados;
+    for (int n = 1; n <= TFilaLeituras::kLimite + 1; ++n) enviados += frame(n).toLatin1() + "\r\n";
+    cliente.write(enviados);
+    cliente.flush();
+    ASSERT_TRUE(esperar([&] { return respostas().size() == 1; }, 10000)) << recebido.toStdString();
+    EXPECT_EQ(respostas(), QStringList{TThreadLeitura::causaFilaCheia()});
+    EXPECT_EQ(estado->vRetornossServerAutomatizacao.tamanho(), TFilaLeituras::kLimite);
+
+    // The station stops with the rest queued; the same frame twice in a row counts once.
+    estado->vRetornossServerAutomatizacao.limpar();
+    for (const int n : {300, 301, 301}) estado->vRetornossServerAutomatizacao.acrescentar(frame(n));
+    thread->DescartarQuadrosPendentes();
+    EXPECT_EQ(estado->vRetornossServerAutomatizacao.tamanho(), 0);
+    ASSERT_TRUE(esperar([&] { return respostas().size() == 3; }, 10000)) << recebido.toStdString();
+    EXPECT_EQ(respostas().mid(1), QStringList(2, TThreadLeitura::causaLinhaParada()));
+    EXPECT_EQ(plant().column("select id_pre_etiqueta || '|' || id_linha_producao || '|' || string_plc || '|' || "
+                             "mensagem_erro from korva_pcp.producao_automatica order by id_producao_automatica"),
+              (QStringList{"1030000001|3|" + frame(1) + "|" + TThreadLeitura::causaFilaCheia(),
+                           "1030000300|3|" + frame(300) + "|" + TThreadLeitura::causaLinhaParada(),
+                           "1030000301|3|" + frame(301) + "|" + TThreadLeitura::causaLinhaParada()}));
+    EXPECT_EQ(janela.monitor.filter(QStringLiteral("Quadro não processado")).size(), 3) << janela.monitor.join('\n').toStdString();
 }
 
 TEST_F(PerifericosTest, TorfresmaServerAcceptsOnlyTheLinesEquipmentOneConnectionAtATime) {

@@ -50,6 +50,8 @@ TEST_F(EstacaoDemoTest, ACodeReadWhileABoxIsWeighedIsTheNextBox) {
     EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|1010000021", "Gerado Lote Entrada|1010000022"}));
 }
 
+// A stop during a weighing is no failure: the box on the scale is left without a record and the
+// monitor says so; a code read after it is recorded as not processed; the status ends on "Parado".
 TEST_F(EstacaoDemoTest, CodesLeftWhenTheStationStopsAreToldAndNotWeighedLater) {
     BalancaContinua escala(balanca);
     iniciar();
@@ -60,15 +62,23 @@ TEST_F(EstacaoDemoTest, CodesLeftWhenTheStationStopsAreToldAndNotWeighedLater) {
     ASSERT_TRUE(esperar([&] { return janela->estado()->vRetornoComPortLeitor.ler() == codigo(32); }));
     QTest::mouseClick(janela->componentes().btnInicio, Qt::LeftButton);  // stop
     ASSERT_TRUE(esperar([&] { return janela->threadAtual() == nullptr; }, 20000));
-    EXPECT_TRUE(janela->componentes().mmMonitorar->toPlainText().contains(
-        QStringLiteral("Leitura não processada (estação parada): ") + codigo(32)))
-        << janela->componentes().mmMonitorar->toPlainText().toStdString();
+    const QString monitor = janela->componentes().mmMonitorar->toPlainText();
+    EXPECT_TRUE(monitor.contains(QStringLiteral("Parada durante a pesagem: a caixa da pré-etiqueta 1010000031 foi "
+                                                "abandonada, sem registro.")))
+        << monitor.toStdString();
+    EXPECT_TRUE(monitor.contains(QStringLiteral("Quadro não processado (%1): %2")
+                                     .arg(TThreadLeitura::causaLinhaParada(), codigo(32))))
+        << monitor.toStdString();
+    esperar([] { return false; }, 1000);
+    EXPECT_EQ(janela->componentes().edtprogresso->text(), QStringLiteral("Parado"));
+    EXPECT_EQ(registros(), QStringList{TThreadLeitura::causaLinhaParada() + "|1010000032"});
     QTest::mouseClick(janela->componentes().btnInicio, Qt::LeftButton);  // start again
     ASSERT_TRUE(esperarProgresso("ERP Disponível - Aguardando..."));
     esperar([] { return false; }, 1500);
     escala.desligar();
-    // The stop cut the first box's weighing short; the second box was never weighed.
-    for (const QString& r : registros()) EXPECT_FALSE(r.endsWith("1010000032")) << r.toStdString();
+    // The first box was never recorded (no weighing failure, no error label); the second was
+    // never weighed.
+    EXPECT_EQ(registros(), QStringList{TThreadLeitura::causaLinhaParada() + "|1010000032"});
 }
 
 class EstacaoBalancaRedeTest : public EstacaoDemoTest {
