@@ -124,7 +124,9 @@ struct TEtiqueta {
     /// true) and once it is closed (false), with the job's request as it stands; a line that waits
     /// for its label says so to whoever watches it.
     std::function<void(const TEtiqueta& etiqueta, const QString& mensagem, bool aguardando)> aoAguardarOperador;
-    /// Called on the job's thread with the bytes of each ZPL label the printer took.
+    /// Called on the job's thread with the bytes of each ZPL label the printer took; inside the
+    /// label's transaction when the label registers anything, so it must not wait for another
+    /// thread that may use the database (the window thread).
     std::function<void(const TEtiqueta& etiqueta, const QByteArray& zpl)> aoImprimirEtiqueta;
     QPointer<QObject> TimerConfirmaPesagem;
     double qtdeVara = 0;

@@ -28,6 +28,10 @@ namespace {
 /// Leaves the job at once: the remaining labels are not produced.
 struct AbortarJob {};
 
+// Points of a label's transaction: before a step whose failure the label survives, and where its
+// printing began. ROLLBACK TO goes back to the newest point of the name.
+constexpr const char* kPassoImpressao = "etiqueta_impressao";
+
 QString identificador(double id) {
     return DoubleParaTexto(id);
 }
@@ -283,6 +287,8 @@ void TGeraEtiquetaTesteira::Execute() {
 // Each update runs only for a reference the requester gave: a request without window objects
 // never waits for the window thread.
 void TGeraEtiquetaTesteira::atualizarJanela(const std::function<void()>& passo) {
+    // The window thread may be running a statement that waits for the transaction's connection.
+    Q_ASSERT(!m_transacao);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [&passo] {
@@ -299,7 +305,54 @@ bool TGeraEtiquetaTesteira::paradaSolicitada() const {
     return isInterruptionRequested() || (m_solicitante && m_solicitante->isInterruptionRequested());
 }
 
+void TGeraEtiquetaTesteira::aposTransacao(std::function<void()> passo) {
+    if (m_transacao) {
+        m_aposTransacao.append(std::move(passo));
+    } else {
+        passo();
+    }
+}
+
+void TGeraEtiquetaTesteira::encerrarTransacao(bool gravar) {
+    const auto depois = qScopeGuard([this] {
+        const QList<std::function<void()>> passos = std::exchange(m_aposTransacao, {});
+        for (const std::function<void()>& passo : passos) {
+            try {
+                passo();
+            } catch (...) {
+                // What waited is shown or refreshed as it would have been; it never changes the label.
+            }
+        }
+    });
+    // Released before what waited runs, which may need the window thread and so the connection.
+    const std::unique_ptr<db::Transaction> transacao = std::move(m_transacao);
+    if (transacao && gravar) transacao->commit();
+}
+
+void TGeraEtiquetaTesteira::marcarPasso(const char* nome) {
+    if (!m_transacao) return;
+    m_transacao->savepoint(QLatin1String(nome));
+    m_estadoNosPassos[QLatin1String(nome)] = {m_loteGerado, m_loteAnteriorRetirado};
+}
+
+bool TGeraEtiquetaTesteira::voltarPasso(const char* nome) {
+    if (!m_transacao) return false;
+    m_transacao->rollbackToSavepoint(QLatin1String(nome));
+    // The lot as it was at that point: a registration or cancellation after it is gone.
+    const EstadoLote estado = m_estadoNosPassos.value(QLatin1String(nome));
+    m_loteGerado = estado.gerado;
+    m_loteAnteriorRetirado = estado.anteriorRetirado;
+    return true;
+}
+
 void TGeraEtiquetaTesteira::MostrarMensagem(const QString& texto, int tamanhoFonte) {
+    // The operator's answer is awaited on the window thread, which may be waiting for the
+    // connection the label's transaction keeps: the message waits for the label's end. No message
+    // of a label changes how the label ends.
+    if (m_transacao) {
+        m_aposTransacao.append([this, texto, tamanhoFonte] { MostrarMensagem(texto, tamanhoFonte); });
+        return;
+    }
     mensagemSincronizada = texto;
     tamanhoFonteMsg = tamanhoFonte;
     disparaSomErro = true;
@@ -326,7 +379,18 @@ void TGeraEtiquetaTesteira::CancelarLoteEntrada(const QString& motivo) {
         q.paramByName(QStringLiteral("id_lote_entrada")).setReal(lote);
         q.execSql();
     }
-    if (etiqueta.geraLoteEntrada) CancelarLoteNaoImpresso(dataBaseNameThread, lote, motivo);
+    if (etiqueta.geraLoteEntrada) {
+        CancelarLoteNaoImpresso(dataBaseNameThread, lote, motivo);
+        // Inside the label's transaction the variables would hold until its end: only the
+        // deletion runs with them.
+        if (m_transacao) {
+            db::Query q(dataBaseNameThread);
+            q.setSql(
+                QStringLiteral("select set_config('pkg_lote_entrada.v_cancelando_impressao', '0', true),"
+                               " set_config('pkg_lote_entrada.v_motivo_nao_impressao', '', true)"));
+            q.execSql();
+        }
+    }
     // Only a lot this job retired is restored: otherwise the latest movement of the day would be
     // taken from a lot the job never touched.
     if (etiqueta.reprocessamento == 1 && m_loteAnteriorRetirado) {
@@ -381,6 +445,7 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
         lido.modelos[0] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA")).asString();
         lido.modelos[1] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_300dpi")).asString();
         lido.modelos[2] = layout.fieldByName(QStringLiteral("LAYOUT_ETIQUETA_600dpi")).asString();
+        marcarPasso();
         try {
             resultado = lista.ImprimirLayoutZPL(
                 etiqueta.portaImpressora, etiqueta.sqlFixaImpressao, QString(), id,
@@ -390,6 +455,7 @@ bool TGeraEtiquetaTesteira::ImprimirEtiqueta(bool secundaria) {
                 },
                 &lido);
         } catch (const std::exception& e) {
+            voltarPasso();
             MostrarMensagem(QString::fromUtf8(e.what()), 20);
             resultado = false;
         }
@@ -412,6 +478,7 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
     Impressaodll = false;
     bool sucesso = false;
     QByteArray impresso;  // what goes to the printer, for the requester's copy
+    marcarPasso();
     try {
         arquivo = CriarArquivoEtiqueta(PastaArquivosEtiqueta(), etiqueta.numeroCaixa);
         // ATIVO null counts as inactive.
@@ -508,6 +575,7 @@ bool TGeraEtiquetaTesteira::ImprimirLayoutRegistros(const db::Query& layout, dou
             }
         }
     } catch (const std::exception& e) {
+        voltarPasso();
         const QString detalhe = layout.fieldByName(QStringLiteral("ID_LAYOUT_EXP")).asString() + QStringLiteral(" - ") +
                                 layout.fieldByName(QStringLiteral("DESCRICAO")).asString() + QStringLiteral("!\r\r") +
                                 mensagemDoErro(e);
@@ -551,9 +619,56 @@ void TGeraEtiquetaTesteira::MarcarRegistroAbate() {
 void TGeraEtiquetaTesteira::ProduzirEtiqueta() {
     m_loteGerado = false;
     m_loteAnteriorRetirado = false;
+    m_canceladaAposFalha = false;
+    m_desfazerEtiqueta = false;
+    m_etiquetasInternasAbertas = false;
+    m_idsEtiquetasInternas.clear();
+    m_estadoNosPassos.clear();
     // A cancellation of this label never reaches the lot of an earlier label of the job.
     if (etiqueta.geraLoteEntrada) etiqueta.idLoteEntradaGerado = QVariant();
     if (etiqueta.validaTesteira) ValidarEtiqueta();
+    if (!RegistraEtiqueta()) {
+        RegistrarEImprimirEtiqueta();
+        return;
+    }
+    if (etiqueta.geraLoteEntrada && etiqueta.Q_EtiquetaInterna) LerEtiquetasInternas();
+    // A crash at any moment leaves the label whole or not at all: no lot without its label, no
+    // second-copy mark, shelf position or slaughter-lot share of a label that did not end.
+    m_transacao = std::make_unique<db::Transaction>(dataBaseNameThread);
+    try {
+        RegistrarEImprimirEtiqueta();
+    } catch (const AbortarJob&) {
+        // The step that ended the job cancelled the label with its reason.
+        encerrarTransacao(!m_desfazerEtiqueta);
+        throw;
+    } catch (...) {
+        encerrarTransacao(m_canceladaAposFalha);
+        throw;
+    }
+    encerrarTransacao(true);
+}
+
+bool TGeraEtiquetaTesteira::RegistraEtiqueta() const {
+    const TEtiqueta& e = etiqueta;
+    if (!validouEtq) return false;
+    if (e.geraLoteEntrada || e.atualizaPrateleira) return true;
+    if (e.atualizaLoteAbate == 1 && e.listaLoteAbate && !e.listaLoteAbate->isEmpty()) return true;
+    return e.imprimeTesteira &&
+           (e.seta2ViaImpressa || (e.setaImpressaoClassificacaoFinalRastreabilidade && !e.cracha.trimmed().isEmpty()));
+}
+
+void TGeraEtiquetaTesteira::LerEtiquetasInternas() {
+    db::Query* internas = etiqueta.Q_EtiquetaInterna;
+    // The requester's dataset is read and reopened on the window thread only.
+    atualizarJanela([this, internas] {
+        m_etiquetasInternasAbertas = internas->isActive();
+        if (!m_etiquetasInternasAbertas) return;
+        for (internas->first(); !internas->eof(); internas->next())
+            m_idsEtiquetasInternas.append(internas->fieldByName(QStringLiteral("ID")).value());
+    });
+}
+
+void TGeraEtiquetaTesteira::RegistrarEImprimirEtiqueta() {
     if (validouEtq && etiqueta.geraLoteEntrada) {
         etiqueta.producao = 1;
         GerarLoteEntrada();
@@ -565,26 +680,41 @@ void TGeraEtiquetaTesteira::ProduzirEtiqueta() {
 
     bool segundaVia = false;
     bool impressa = false;
+    // A label that was not printed leaves neither its second-copy mark nor its lot behind, however
+    // the printing ended.
+    const auto cancelar = [this, &segundaVia] {
+        if (segundaVia) RetirarSegundaVia();
+        if (m_loteGerado) CancelarLoteEntrada(QStringLiteral("04-Falha na impressão"));
+    };
     try {
+        marcarPasso(kPassoImpressao);
         if (etiqueta.seta2ViaImpressa) {
             IniciarSegundaVia();
             segundaVia = true;
+            // The copy's log row stays when the printing then fails.
+            marcarPasso(kPassoImpressao);
         }
         impressa = ImprimirEtiqueta(false) && ImprimirEtiqueta(true);
-    } catch (...) {
-        // A label that was not printed leaves neither its second-copy mark nor its lot behind,
-        // however the printing ended.
+    } catch (const AbortarJob&) {
+        // The step cancelled the label on purpose: nothing of the transaction failed.
         try {
-            if (segundaVia) RetirarSegundaVia();
-            if (m_loteGerado) CancelarLoteEntrada(QStringLiteral("04-Falha na impressão"));
+            cancelar();
+        } catch (...) {
+            m_desfazerEtiqueta = true;
+        }
+        throw;
+    } catch (...) {
+        // A failed statement leaves the transaction aborted: the printing is undone back to where
+        // it began, and the cancellation follows in the same transaction.
+        try {
+            voltarPasso(kPassoImpressao);
+            cancelar();
+            m_canceladaAposFalha = true;
         } catch (...) {
         }
         throw;
     }
-    if (!impressa) {
-        if (segundaVia) RetirarSegundaVia();
-        if (m_loteGerado) CancelarLoteEntrada(QStringLiteral("04-Falha na impressão"));
-    }
+    if (!impressa) cancelar();
 }
 
 void TGeraEtiquetaTesteira::IniciarSegundaVia() {
@@ -607,6 +737,7 @@ void TGeraEtiquetaTesteira::RetirarSegundaVia() {
 }
 
 void TGeraEtiquetaTesteira::GerarLoteEntrada() {
+    marcarPasso();
     try {
         etiqueta.idLoteEntradaGerado = ProximoValorSequencia(QStringLiteral("korva_pcp.sq_lote_entrada"));
         const QVariant lote = etiqueta.idLoteEntradaGerado;
@@ -689,6 +820,8 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada() {
             q.execSql();
             m_loteGerado = true;
         }
+        // A later step that fails leaves the lot for its cancellation to log.
+        marcarPasso();
 
         if (etiqueta.reprocessamento == 1) {
             db::Query q(dataBaseNameThread);
@@ -699,28 +832,19 @@ void TGeraEtiquetaTesteira::GerarLoteEntrada() {
             m_loteAnteriorRetirado = q.fieldByName(QStringLiteral("RETIRADO")).asBoolean();
         }
 
-        if (db::Query* internas = etiqueta.Q_EtiquetaInterna) {
-            // The requester's dataset is read and reopened on the window thread only.
-            QList<QVariant> ids;
-            bool aberta = false;
-            atualizarJanela([internas, &ids, &aberta] {
-                aberta = internas->isActive();
-                if (!aberta) return;
-                for (internas->first(); !internas->eof(); internas->next())
-                    ids.append(internas->fieldByName(QStringLiteral("ID")).value());
-            });
-            if (aberta) {
-                for (const QVariant& id : ids) {
-                    db::Query q(dataBaseNameThread);
-                    q.setSql(
-                        QStringLiteral("update KORVA_PCP.ETIQUETA_INTERNA set ID_LOTE_ENTRADA = :id_lote_entrada "
-                                       "where ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
-                    vincularNumero(q, "id_lote_entrada", lote);
-                    vincularNumero(q, "ID_ETIQUETA_INTERNA", id);
-                    q.execSql();
-                }
-                atualizarJanela([internas] { reabrir(internas); });
+        // The dataset was read before the label's transaction (LerEtiquetasInternas); it is
+        // reopened on the window thread once the transaction has ended.
+        if (db::Query* internas = etiqueta.Q_EtiquetaInterna; internas && m_etiquetasInternasAbertas) {
+            for (const QVariant& id : std::as_const(m_idsEtiquetasInternas)) {
+                db::Query q(dataBaseNameThread);
+                q.setSql(
+                    QStringLiteral("update KORVA_PCP.ETIQUETA_INTERNA set ID_LOTE_ENTRADA = :id_lote_entrada "
+                                   "where ID_ETIQUETA_INTERNA = :ID_ETIQUETA_INTERNA"));
+                vincularNumero(q, "id_lote_entrada", lote);
+                vincularNumero(q, "ID_ETIQUETA_INTERNA", id);
+                q.execSql();
             }
+            aposTransacao([this, internas] { atualizarJanela([internas] { reabrir(internas); }); });
         }
 
         if (etiqueta.geraProducaoAutomatica) {
@@ -766,6 +890,9 @@ void TGeraEtiquetaTesteira::FalharPassoLote(const QString& codigo, const std::ex
     // The recorded reason stays Portuguese whatever the operator's language.
     const QString erro = u'\r' + mensagemDoErro(e);
     MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + erro, 12);
+    // The failed statement is undone so that the cancellation can follow it; a lot already
+    // registered stays for the cancellation to log.
+    voltarPasso();
     CancelarLoteEntrada(codigo + QStringLiteral("-Problemas ao gerar Etiqueta Testeira! ") + erro);
     throw AbortarJob();
 }
@@ -775,6 +902,7 @@ void TGeraEtiquetaTesteira::AtualizarLoteAbate() {
     const std::shared_ptr<QList<TLoteAbate>> lista = std::move(etiqueta.listaLoteAbate);
     etiqueta.listaLoteAbate.reset();
     if (!validouEtq || !lista) return;
+    marcarPasso();
     try {
         for (const TLoteAbate& parte : *lista) {
             const double id = ProximoValorSequencia(QStringLiteral("KORVA_PCP.SQ_LOTE_ENTRADA_LOTE_ABATE"));
@@ -804,6 +932,8 @@ void TGeraEtiquetaTesteira::AtualizarLoteAbate() {
 }
 
 bool TGeraEtiquetaTesteira::AtualizarPrateleira() {
+    // The position commits with the rest of the label, not on its own.
+    marcarPasso();
     try {
         db::Query q(dataBaseNameThread);
         q.setSql(QStringLiteral(
@@ -814,6 +944,7 @@ bool TGeraEtiquetaTesteira::AtualizarPrateleira() {
         q.execSql();
         return true;
     } catch (const std::exception& e) {
+        voltarPasso();
         CancelarLoteEntrada(QStringLiteral("01-") + mensagemDoErro(e));
         // The lot is gone and its label will not print: the operator is told why.
         MostrarMensagem(tr("Problemas ao gerar Etiqueta Testeira! ") + u'\r' + mensagemDoErro(e), 12);

@@ -2,16 +2,21 @@
 
 #include <atomic>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 
+#include <QHash>
+#include <QList>
 #include <QString>
 #include <QThread>
+#include <QVariant>
 
 #include "TEtiqueta.h"
 
 namespace db {
 class Query;
+class Transaction;
 }
 
 /// The global label lock: jobs that print to a port run one after another. Lives until the
@@ -26,6 +31,9 @@ void CancelarLoteNaoImpresso(const QString& banco, double idLoteEntrada, const Q
 /// The requester owns the job: it polls processoTerminado() and then frees it. A wait for the
 /// printer ends when the job is asked to terminate or its requester's thread is asked to stop, so
 /// a stopping station never waits for a printer that takes nothing.
+/// A label that registers anything (lot, slaughter-lot shares, shelf, second copy, slaughter
+/// registrations) runs in one transaction of the job's database, committed when the label ends:
+/// printed, or cancelled with its reason. Its messages and window updates wait for that end.
 class TGeraEtiquetaTesteira : public QThread {
     Q_OBJECT
 public:
@@ -65,6 +73,12 @@ private:
     /// Steps 3.5 to 3.9 of one label: validation, lot, slaughter-lot shares, shelf, second copy
     /// and print.
     void ProduzirEtiqueta();
+    /// The label's steps after its validation.
+    void RegistrarEImprimirEtiqueta();
+    /// The label, once validated, writes something beyond the layout's usage date.
+    bool RegistraEtiqueta() const;
+    /// Reads the requester's internal labels on the window thread, before the label's transaction.
+    void LerEtiquetasInternas();
     /// Checks the request before its label; clears validouEtq and shows why when a check fails.
     void ValidarEtiqueta();
     /// The order checks of a request that is not a reprocessing or reclassification.
@@ -88,8 +102,21 @@ private:
     bool ImprimirLayoutRegistros(const db::Query& layout, double idLayout);
     /// Marks the carcass's slaughter registrations as printed, or as reprinted for a second copy.
     void MarcarRegistroAbate();
-    /// Runs a window update on the window thread and waits; its errors are swallowed.
+    /// Runs a window update on the window thread and waits; its errors are swallowed. Never while
+    /// the label's transaction is open: the window thread may be waiting for the connection.
     void atualizarJanela(const std::function<void()>& passo);
+    /// Runs `passo` once the label's transaction has ended, or at once when none is open.
+    void aposTransacao(std::function<void()> passo);
+    /// Ends the label's transaction, committing it or not, then runs what waited for its end,
+    /// also when the commit fails.
+    void encerrarTransacao(bool gravar);
+    /// A point of the label's transaction to go back to when a following statement fails and the
+    /// label goes on to cancel itself; it keeps what the job knows of its lot there. Nothing
+    /// without a transaction.
+    void marcarPasso(const char* nome = "etiqueta_passo");
+    /// Undoes the statements since the newest point of the name, the failed one among them, so
+    /// that the transaction can go on. False without a transaction.
+    bool voltarPasso(const char* nome = "etiqueta_passo");
     /// The job or its requester has been asked to stop. Job thread.
     bool paradaSolicitada() const;
 
@@ -110,6 +137,23 @@ private:
     bool m_loteGerado = false;
     /// This job retired the lot the box replaces (reprocessing), so a cancellation restores it.
     bool m_loteAnteriorRetirado = false;
+    /// The current label's transaction, while it is open.
+    std::unique_ptr<db::Transaction> m_transacao;
+    /// Messages and window updates held until the label's transaction ends, in order.
+    QList<std::function<void()>> m_aposTransacao;
+    /// What the job knew of its lot at the newest point of each name of the label's transaction.
+    struct EstadoLote {
+        bool gerado = false;
+        bool anteriorRetirado = false;
+    };
+    QHash<QString, EstadoLote> m_estadoNosPassos;
+    /// A failure of the printing was answered by the label's cancellation: the label ended.
+    bool m_canceladaAposFalha = false;
+    /// Undoing a label that ended the job failed: nothing of the label is kept.
+    bool m_desfazerEtiqueta = false;
+    /// The requester's internal labels read for the current label: the dataset was open, its IDs.
+    bool m_etiquetasInternasAbertas = false;
+    QList<QVariant> m_idsEtiquetasInternas;
     std::atomic<bool> FprocessoTerminado{false};
     qint64 m_pausaUs = 0;
     qint64 m_esperaImpressoraUs = 0;
