@@ -348,6 +348,7 @@ void TThreadLeitura::ProcessarCaixa() {
         if (!vERRO.isEmpty()) idFalha = RegistrarFalha();
         transacao.commit();
     }
+    if (m_caixa && !m_caixa->reenvio) ponto_teste::Passar("registrada");
     if (m_caixa) {
         ConcluirCaixaRegistrada();
         return;
