@@ -7,6 +7,7 @@
 #include "database/U_BancoDados.h"
 #include "module/ProducaoAutomatizada.h"
 #include "platform/Formats.h"
+#include "platform/db/Database.h"
 #include "platform/db/DbError.h"
 
 namespace {
@@ -51,6 +52,8 @@ void TThreadLeitura::AplicarLoteSeparacao() {
     destino.close();
     destino.paramByName(QStringLiteral("id_tabela_pcp")).setReal(ordem);
     destino.paramByName(QStringLiteral("sequencial_produto")).setReal(sequencial);
+    // A destination with separation lots reserves the day's lots until the box's records commit.
+    destino.paramByName(QStringLiteral("data_producao")).setDate(dia);
     destino.open();
     if (destino.eof() || inteiro(destino, "utiliza_separacao_lote") != 1) return;
     const double idDestino = numero(destino, "id_destino_abate");
@@ -186,6 +189,11 @@ void TThreadLeitura::AplicarLoteSeparacao() {
         inserir.paramByName(QStringLiteral("peso_produzido")).setReal(Peso_Gravar);
         inserir.paramByName(QStringLiteral("total_amostras")).setReal(coletaPrimeira + coletaUltima + caixasColeta);
         inserir.paramByName(QStringLiteral("situacao")).setText(QStringLiteral("A"));
+        // Stations reserve the day's lots (Q_DestinoOP); a writer that does not may still take the
+        // sequence first. Inside the box's transaction the failed insert is undone alone.
+        const bool emTransacao = db::database(QStringLiteral("Data_Base")).inTransaction();
+        db::Query ponto;
+        ponto.setPrepared(false);
         for (int tentativa = 1;; ++tentativa) {
             db::Query maximo;
             maximo.setSql({QStringLiteral("select coalesce(max(sequencia_lote), 0) as sequencia_lote"),
@@ -194,12 +202,20 @@ void TThreadLeitura::AplicarLoteSeparacao() {
             maximo.paramByName(QStringLiteral("data_lote")).setDate(dia);
             maximo.open();
             inserir.paramByName(QStringLiteral("sequencia_lote")).setReal(numero(maximo, "sequencia_lote") + 1);
+            if (emTransacao) {
+                ponto.setSql(QStringLiteral("savepoint lote_separacao_sequencia"));
+                ponto.execSql();
+            }
             try {
                 inserir.execSql();
                 break;
             } catch (const db::Error& e) {
                 const bool outraEstacao = e.sqlState() == u"23505" && e.message().contains(kChaveSequenciaDia);
                 if (!outraEstacao || tentativa == kTentativasSequencia) throw;
+                if (emTransacao) {
+                    ponto.setSql(QStringLiteral("rollback to savepoint lote_separacao_sequencia"));
+                    ponto.execSql();
+                }
             }
         }
         sequenciaCaixa = 1;

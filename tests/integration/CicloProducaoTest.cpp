@@ -10,11 +10,13 @@
 #include <thread>
 
 #include "DbTest.h"
+#include "TestDatabase.h"
 #include "Esperar.h"
 #include "MessageRecorder.h"
 #include "PlantBuilder.h"
 #include "database/U_ClausulaIn.h"
 #include "platform/Exception.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "station/ConsultasEstacao.h"
 #include "station/ThreadLeitura.h"
@@ -358,6 +360,44 @@ TEST_F(CicloProducaoTest, RegistrationWritesTheLotTheRecordAndClosesTheItem) {
         "update korva_pcp.linha_producao set codigo_fabrica = null");
     db::RememberSettings renovada;
     EXPECT_EQ(t.GerarNumeroCaixa(), QString());  // no factory code to append
+}
+
+// Two hosts read one pre-label at the same moment. The other host holds it, as its station does
+// from its first statement until its box's records commit, and registers it: this station waits
+// for that commit and then finds the pre-label used.
+TEST_F(CicloProducaoTest, APreLabelReadByTwoHostsAtOnceIsRegisteredByOne) {
+    ordem(7001, hoje(), 1);
+    TThreadLeitura& t = leitura();
+    pg_conn* outroHost = plant().connect();
+    TestDatabase::query(outroHost, "begin");
+    TestDatabase::query(outroHost, "select * from korva_pcp.pre_etiqueta_da_caixa(1010000003)");
+    TestDatabase::query(outroHost,
+                        "insert into korva_pcp.producao_automatica (id_producao_automatica, id_pre_etiqueta, "
+                        "id_lote_entrada, mensagem_erro) values (nextval('korva_pcp.sq_producao_automatica'), "
+                        "1010000003, 424242, 'Gerado Lote Entrada')");
+    std::atomic<bool> terminou{false};
+    QString resultado;
+    std::string falha;
+    std::thread estacao([&] {
+        try {
+            db::Transaction transacao;
+            resultado = verificar(quadro("000101010", "1010000003", "05", "18500"));
+            transacao.commit();
+        } catch (const std::exception& e) {
+            falha = e.what();
+        }
+        terminou = true;
+    });
+    const bool esperou = esperar(
+        [&] { return terminou.load() || plant().scalar("select count(*) from pg_locks where not granted").toInt() > 0; },
+        20000);
+    EXPECT_FALSE(terminou.load());
+    TestDatabase::query(outroHost, "commit");
+    estacao.join();
+    plant().disconnect(outroHost);
+    EXPECT_TRUE(esperou);
+    EXPECT_EQ(falha, std::string());
+    EXPECT_EQ(resultado, erro(5));
 }
 
 TEST_F(CicloProducaoTest, FailureRecordOfABox) {

@@ -15,6 +15,7 @@
 #include "DbTest.h"
 #include "Esperar.h"
 #include "PlantBuilder.h"
+#include "platform/db/Database.h"
 #include "platform/db/Query.h"
 #include "station/ConsultasEstacao.h"
 #include "station/ThreadLeitura.h"
@@ -186,8 +187,9 @@ protected:
     }
     QString verificar(const QString& frame) { return verificar(leitura(), frame); }
 
-    /// The box on this station while another host's transaction holds `sqlOutroHost` uncommitted;
-    /// that transaction commits once this station waits on its locks (or has ended without).
+    /// The box on this station, in its own transaction as the cycle runs it, while another host's
+    /// transaction holds `sqlOutroHost` uncommitted; that transaction commits once this station
+    /// waits on its locks (or has ended without).
     QString verificarDuranteOutroHost(const char* sqlOutroHost, const QString& frame) {
         TThreadLeitura& t = leitura();
         pg_conn* outroHost = plant().connect();
@@ -198,7 +200,9 @@ protected:
         std::string falha;
         std::thread estacao([&] {
             try {
+                db::Transaction transacao;
                 resultado = verificar(t, frame);
+                transacao.commit();
             } catch (const std::exception& e) {
                 falha = e.what();
             }
@@ -722,6 +726,28 @@ TEST_F(LoteSeparacaoTest, TwoHostsAddingToOneLotAtOnceKeepBothWeights) {
               QString());
     EXPECT_EQ(lotes(), QStringList{"1|95.0000|A|100.0000|0"});
     EXPECT_EQ(preEtiqueta(10), QStringLiteral("1|4|15.0000|N|-|1"));
+}
+
+// Two hosts on one order: the other host's box of the same lot is not yet committed while this
+// station reads the lot. The day's lots are reserved for one box at a time: this station waits,
+// then gives its box the sequence after the other's.
+TEST_F(LoteSeparacaoTest, TwoHostsOnOneOrderGiveTheirBoxesTheirOwnSequencesInTheLot) {
+    destino({.id = 1});
+    ordem(5001, 1);
+    lote(701, 1, 100, 40, 0, {{1, 20, 1}, {2, 20, 2}});
+    EXPECT_EQ(verificarDuranteOutroHost(
+                  "select korva_pcp.bloquear_lotes_separacao(current_date);"
+                  "update korva_pcp.lote_separacao set peso_produzido = peso_produzido + 20 "
+                  "where id_lote_separacao = 701;"
+                  "update korva_pcp.pre_etiqueta set id_lote_separacao = 701, peso_liquido = 20, sequencia_etiqueta = 3, "
+                  "id_tabela_pcp = 5001, data_criacao = current_date + time '11:59' "
+                  "where id_pre_etiqueta = 1010000003",
+                  caixa(10, 15)),
+              QString());
+    EXPECT_EQ(plant().column("select sequencia_etiqueta::text from korva_pcp.pre_etiqueta "
+                             "where id_lote_separacao = 701 order by sequencia_etiqueta"),
+              (QStringList{"1", "2", "3", "4"}));
+    EXPECT_EQ(lotes(), QStringList{"1|75.0000|A|100.0000|0"});
 }
 
 // Two stations of one host share its connection; each box of theirs opens a lot of the day.
