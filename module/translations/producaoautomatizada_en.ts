@@ -747,10 +747,6 @@
         <translation>Waiting for weighing...</translation>
     </message>
     <message>
-        <source>Leitura não processada (estação parada): %1</source>
-        <translation>Reading not processed (station stopped): %1</translation>
-    </message>
-    <message>
         <source>Pare a estação antes de fechar.</source>
         <translation>Stop the station before closing.</translation>
     </message>
@@ -1242,10 +1238,6 @@
         <translation>Could not open the communication port &quot;</translation>
     </message>
     <message>
-        <source>Leitura descartada (excesso de leituras aguardando): %1</source>
-        <translation>Reading discarded (too many readings waiting): %1</translation>
-    </message>
-    <message>
         <source>Aviso</source>
         <translation>Notice</translation>
     </message>
@@ -1316,6 +1308,34 @@
     <message>
         <source>controlador de tags %1</source>
         <translation>tag controller %1</translation>
+    </message>
+    <message>
+        <source>Caixa %1 (pré-etiqueta %2) enviada de novo pela linha: já etiquetada, é respondida sem nova etiqueta.</source>
+        <translation>Box %1 (pre-label %2) sent again by the line: already labelled, answered without a new label.</translation>
+    </message>
+    <message>
+        <source>Caixa %1 (pré-etiqueta %2) enviada de novo pela linha: registrada sem etiqueta confirmada, a etiqueta é impressa.</source>
+        <translation>Box %1 (pre-label %2) sent again by the line: registered without a confirmed label, its label is printed.</translation>
+    </message>
+    <message>
+        <source>Caixa %1 (pré-etiqueta %2) registrada sem etiqueta confirmada: a estação parou. A etiqueta é impressa de novo.</source>
+        <translation>Box %1 (pre-label %2) registered without a confirmed label: the station stopped. Its label is printed again.</translation>
+    </message>
+    <message>
+        <source>Etiqueta da caixa %1 (pré-etiqueta %2) não impressa: será impressa quando a linha enviar a caixa de novo.</source>
+        <translation>Label of box %1 (pre-label %2) not printed: it will be printed when the line sends the box again.</translation>
+    </message>
+    <message>
+        <source>Parada durante a pesagem: a caixa da pré-etiqueta %1 foi abandonada, sem registro. Passe-a novamente.</source>
+        <translation>Stopped during weighing: the box of pre-label %1 was left without a record. Pass it again.</translation>
+    </message>
+    <message>
+        <source>Etiqueta da caixa %1 não impressa: %2</source>
+        <translation>Label of box %1 not printed: %2</translation>
+    </message>
+    <message>
+        <source>Quadro não processado (%1): %2</source>
+        <translation>Frame not processed (%1): %2</translation>
     </message>
 </context>
 </TS>

@@ -747,10 +747,6 @@
         <translation>Esperando el pesaje...</translation>
     </message>
     <message>
-        <source>Leitura não processada (estação parada): %1</source>
-        <translation>Lectura no procesada (estación detenida): %1</translation>
-    </message>
-    <message>
         <source>Pare a estação antes de fechar.</source>
         <translation>Detenga la estación antes de cerrar.</translation>
     </message>
@@ -1242,10 +1238,6 @@
         <translation>No fue posible abrir el puerto de comunicación &quot;</translation>
     </message>
     <message>
-        <source>Leitura descartada (excesso de leituras aguardando): %1</source>
-        <translation>Lectura descartada (demasiadas lecturas en espera): %1</translation>
-    </message>
-    <message>
         <source>Aviso</source>
         <translation>Aviso</translation>
     </message>
@@ -1316,6 +1308,34 @@
     <message>
         <source>controlador de tags %1</source>
         <translation>controlador de tags %1</translation>
+    </message>
+    <message>
+        <source>Caixa %1 (pré-etiqueta %2) enviada de novo pela linha: já etiquetada, é respondida sem nova etiqueta.</source>
+        <translation>Caja %1 (preetiqueta %2) enviada de nuevo por la línea: ya etiquetada, se responde sin nueva etiqueta.</translation>
+    </message>
+    <message>
+        <source>Caixa %1 (pré-etiqueta %2) enviada de novo pela linha: registrada sem etiqueta confirmada, a etiqueta é impressa.</source>
+        <translation>Caja %1 (preetiqueta %2) enviada de nuevo por la línea: registrada sin etiqueta confirmada, se imprime la etiqueta.</translation>
+    </message>
+    <message>
+        <source>Caixa %1 (pré-etiqueta %2) registrada sem etiqueta confirmada: a estação parou. A etiqueta é impressa de novo.</source>
+        <translation>Caja %1 (preetiqueta %2) registrada sin etiqueta confirmada: la estación se detuvo. La etiqueta se imprime de nuevo.</translation>
+    </message>
+    <message>
+        <source>Etiqueta da caixa %1 (pré-etiqueta %2) não impressa: será impressa quando a linha enviar a caixa de novo.</source>
+        <translation>Etiqueta de la caja %1 (preetiqueta %2) no impresa: se imprimirá cuando la línea envíe la caja de nuevo.</translation>
+    </message>
+    <message>
+        <source>Parada durante a pesagem: a caixa da pré-etiqueta %1 foi abandonada, sem registro. Passe-a novamente.</source>
+        <translation>Parada durante el pesaje: la caja de la preetiqueta %1 fue abandonada, sin registro. Vuelva a pasarla.</translation>
+    </message>
+    <message>
+        <source>Etiqueta da caixa %1 não impressa: %2</source>
+        <translation>Etiqueta de la caja %1 no impresa: %2</translation>
+    </message>
+    <message>
+        <source>Quadro não processado (%1): %2</source>
+        <translation>Trama no procesada (%1): %2</translation>
     </message>
 </context>
 </TS>
