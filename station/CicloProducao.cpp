@@ -336,7 +336,7 @@ void TThreadLeitura::ProcessarCaixa() {
     // Until its label and answer are done no other thread of this host takes the box for one left
     // behind.
     std::optional<TCaixaEmCurso> emCurso;
-    {
+    try {
         // The box's checks and records commit together: it is registered whole or not at all,
         // and its pre-label stays with this station until then.
         db::Transaction transacao;
@@ -347,6 +347,12 @@ void TThreadLeitura::ProcessarCaixa() {
         if (m_caixa) emCurso.emplace(m_caixa->idRegistro);
         if (!vERRO.isEmpty()) idFalha = RegistrarFalha();
         transacao.commit();
+    } catch (...) {
+        // Nothing of the box was written: the record of the error must not name a lot that is
+        // not there (a later pass of the box would find its pre-label used).
+        if (!m_caixa || !m_caixa->reenvio) vIdLoteEntrada = 0;
+        m_caixa.reset();
+        throw;
     }
     if (m_caixa && !m_caixa->reenvio) ponto_teste::Passar("registrada");
     if (m_caixa) {
