@@ -1,5 +1,7 @@
 #include "U_MensagemPadrao.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
@@ -86,6 +88,11 @@ void TF_MensagemPadrao::FormShow() {
 
 void TF_MensagemPadrao::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    // A station that echoes what it shows (KORVA_ECO_CONSOLE) echoes the message it waits on too.
+    if (qEnvironmentVariableIntValue("KORVA_ECO_CONSOLE") == 1) {
+        std::fprintf(stdout, "mensagem: %s\n", lblMsg->text().simplified().toUtf8().constData());
+        std::fflush(stdout);
+    }
     ui::guarded([this] { FormShow(); });
 }
 

@@ -94,6 +94,7 @@ QString errorOf(const ResultPtr& r) {
 // SIGINT and SIGTERM end the host's event loops, so that the station stops its line and the
 // module is released as on a normal exit.
 int g_sinal[2] = {-1, -1};
+bool g_paradaPedida = false;
 
 void aoSinal(int) {
     const char c = 1;
@@ -106,6 +107,7 @@ void tratarSinais(QObject* contexto) {
     QObject::connect(notificador, &QSocketNotifier::activated, contexto, [] {
         char c;
         [[maybe_unused]] const auto n = ::read(g_sinal[1], &c, 1);
+        g_paradaPedida = true;
         QCoreApplication::exit(0);
     });
     struct sigaction sa {};
@@ -288,7 +290,8 @@ int main(int argc, char* argv[]) {
     if (openStation && !parser.isSet(noStationOption)) {
         if (parser.isSet(nonModalOption)) {
             openStation(nullptr, false);
-            if (!QApplication::topLevelWidgets().isEmpty()) app.exec();
+            // A signal served while the station opened has no loop to end yet: exec() would forget it.
+            if (!g_paradaPedida && !QApplication::topLevelWidgets().isEmpty()) app.exec();
         } else {
             openStation(nullptr, true);
         }

@@ -52,6 +52,10 @@ bool EncerrarEstacoes() {
     return FecharEstacoes(5000);
 }
 
+// The library is never unmapped: the Qt libraries it brought into the host (Network, Multimedia,
+// SerialPort, ...) leave hooks in the host's application object (the error sound's loader ties a
+// clean-up to its destruction), which would run in unmapped code when the host destroys it after
+// unloading the module.
 void manterCarregado() {
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&manterCarregado), &info) == 0 || !info.dli_fname) return;
@@ -127,16 +131,13 @@ Q_DECL_EXPORT int Ex_F_Pesquisa(int dialogo, const char* sql, int campoResultado
 }
 
 Q_DECL_EXPORT void LibExit() noexcept {
+    manterCarregado();
     bool terminaram = false;
     ui::guarded([&terminaram] { terminaram = EncerrarEstacoes(); });
     if (!terminaram) {
-        // A reading thread still runs the module's code on its objects: none of them is freed
-        // and the library stays mapped when the host unloads it.
-        std::fprintf(stderr,
-                     "LibExit: %d reading thread(s) still running; the module's objects are kept and the library "
-                     "stays loaded\n",
+        // A reading thread still runs the module's code on its objects: none of them is freed.
+        std::fprintf(stderr, "LibExit: %d reading thread(s) still running; the module's objects are kept\n",
                      TThreadLeitura::Vivas());
-        manterCarregado();
         return;
     }
     ui::setExceptionHandler({});

@@ -81,6 +81,21 @@ private:
     ui::MessageSink* m_anterior;
 };
 
+// While the stations are being stopped (the host is ending) no one is there to close a window: a
+// label job's message (the printer still out of paper for the box in hand) would hold the stop, and
+// with it the host, until someone came. Messages go to the console meanwhile, answered by default.
+class MensagensNaParada {
+public:
+    MensagensNaParada() : m_anterior(ui::messageSink()) { ui::installMessageSink(&m_console); }
+    ~MensagensNaParada() { ui::installMessageSink(m_anterior); }
+    MensagensNaParada(const MensagensNaParada&) = delete;
+    MensagensNaParada& operator=(const MensagensNaParada&) = delete;
+
+private:
+    ui::ConsoleMessageSink m_console;
+    ui::MessageSink* m_anterior;
+};
+
 QList<QPointer<TF_ProducaoAutomatizada>>& janelasAbertas() {
     static QList<QPointer<TF_ProducaoAutomatizada>> janelas;
     return janelas;
@@ -772,6 +787,7 @@ void TF_ProducaoAutomatizada::ecoar(const QString& linha) {
 }
 
 bool TF_ProducaoAutomatizada::PararEAguardar(int milissegundos) {
+    const MensagensNaParada mensagens;
     if (executando()) {
         m_estado->vReiniciaThread = false;
         ConfigurarExecucao(0);
@@ -826,6 +842,7 @@ void AbrirProducaoAutomatizada(bool modal) {
 }
 
 bool FecharEstacoes(int milissegundos) {
+    const MensagensNaParada mensagens;
     QElapsedTimer relogio;
     relogio.start();
     const auto janelas = janelasAbertas();
