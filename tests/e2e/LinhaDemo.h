@@ -16,6 +16,23 @@
 
 namespace {
 
+/// Starts a display server of the test's own (Xvfb) and returns the environment that puts the host
+/// on it; empty when it did not start.
+QProcessEnvironment telaVirtual(std::unique_ptr<Programa>& xvfb) {
+    xvfb = std::make_unique<Programa>(
+        "Xvfb", QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
+    const QRegularExpression numeroTela(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption);
+    QElapsedTimer t;
+    t.start();
+    while (!numeroTela.match(xvfb->saida()).hasMatch() && t.elapsed() < 10000) xvfb->lerSaida(100);
+    const QString tela = numeroTela.match(xvfb->saida()).captured(1);
+    QProcessEnvironment env;
+    if (tela.isEmpty()) return env;
+    env.insert("DISPLAY", ":" + tela);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    return env;
+}
+
 class LinhaDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {

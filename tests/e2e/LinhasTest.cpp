@@ -248,16 +248,9 @@ TEST_F(LinhasTest, TheHostsDefaultModalStationRunsUntilItIsStopped) {
         QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
             .arg(porta));
     // On a real display, as in the plant.
-    Programa xvfb("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-    const QRegularExpression numeroTela(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption);
-    QElapsedTimer t;
-    t.start();
-    while (!numeroTela.match(xvfb.saida()).hasMatch() && t.elapsed() < 10000) xvfb.lerSaida(100);
-    const QString tela = numeroTela.match(xvfb.saida()).captured(1);
-    ASSERT_FALSE(tela.isEmpty()) << xvfb.saida().toStdString();
-    QProcessEnvironment env;
-    env.insert("DISPLAY", ":" + tela);
-    env.insert("QT_QPA_PLATFORM", "xcb");
+    std::unique_ptr<Programa> xvfb;
+    const QProcessEnvironment env = telaVirtual(xvfb);
+    ASSERT_FALSE(env.isEmpty()) << xvfb->saida().toStdString();
     Programa* station = host(3, true, env);
     ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
     Programa sim(simulador(),
@@ -275,6 +268,43 @@ TEST_F(LinhasTest, TheHostsDefaultModalStationRunsUntilItIsStopped) {
     EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|1030000001|3",
                                         erro("ERROR_0008: Peso abaixo do permitido|1030000002|3")}));
 }
+
+// The host's default modal station, and a non-modal one.
+class ParadaComMensagemTest : public LinhasTest, public ::testing::WithParamInterface<bool> {};
+
+// The printer is out of paper: the box's label job shows its message and the line waits for the
+// operator. The host told to stop then ends cleanly, with the box recorded and its label failed; the
+// box's error label, refused by the same printer, waits for no one.
+TEST_P(ParadaComMensagemTest, TheHostToldToStopWhileALabelMessageWaitsForTheOperatorEndsCleanly) {
+    const bool modal = GetParam();
+    const quint16 porta = portaLivre();
+    plant->exec(QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1, imprime_etiqueta_erro = 1,"
+                               " id_layout_pre_etq_erro = 3 where id_linha_producao = 3")
+                    .arg(porta));
+    impressora({"--estado", "sem-papel"});
+    // The message is a window the operator closes, on a display as in the plant.
+    std::unique_ptr<Programa> xvfb;
+    const QProcessEnvironment env = telaVirtual(xvfb);
+    ASSERT_FALSE(env.isEmpty()) << xvfb->saida().toStdString();
+    Programa* station = host(3, modal, env);
+    ASSERT_TRUE(station->esperarLinha("estado: ERP Disponível - Aguardando...")) << station->saida().toStdString();
+    Programa sim(simulador(), {"torfresma", "--host", "127.0.0.1", "--porta-tcp", QString::number(porta),
+                               "--resposta-ms", "60000", "--linha", "100 0001010101030000001R1012%18500g"});
+    ASSERT_TRUE(station->esperarLinha("Linha aguardando o operador")) << station->saida().toStdString();
+    ASSERT_TRUE(station->esperarLinha(QString::fromUtf8("mensagem: Impressora 127.0.0.1:")))
+        << station->saida().toStdString();
+
+    ASSERT_TRUE(station->interromper()) << station->saida().toStdString();
+    const QString e9992 = erro("ERROR_9992: Erro na impressão da etiqueta testeira|1030000001|3");
+    EXPECT_EQ(registros(), (QStringList{"Gerado Lote Entrada|1030000001|3", e9992, e9992}))
+        << station->saida().toStdString();
+    EXPECT_EQ(plant->scalar("select count(*) from korva_pcp.lote_entrada").toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modos, ParadaComMensagemTest, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("Modal") : std::string("NonModal");
+                         });
 
 TEST_F(LinhasTest, StoppingTheHostReleasesAThreadHeldUpInAStatement) {
     const quint16 porta = portaLivre();

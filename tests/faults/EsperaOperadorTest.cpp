@@ -3,29 +3,14 @@
 // the operator has closed the message.
 #include <gtest/gtest.h>
 
-#include <QRegularExpression>
-
 #include "Falhas.h"
 
 namespace {
 
 class EsperaOperadorTest : public FalhasTest {
 protected:
-    /// The display's number once Xvfb is up; empty when it did not start.
-    QString iniciarTela() {
-        m_xvfb = std::make_unique<Programa>("Xvfb",
-                                            QStringList{"-displayfd", "1", "-nolisten", "tcp", "-screen", "0", "1280x1024x24"});
-        const QRegularExpression numero(QStringLiteral("^(\\d+)$"), QRegularExpression::MultilineOption);
-        QElapsedTimer t;
-        t.start();
-        while (!numero.match(m_xvfb->saida()).hasMatch() && t.elapsed() < 10000) m_xvfb->lerSaida(100);
-        return numero.match(m_xvfb->saida()).captured(1);
-    }
-
     /// The operator presses Enter on the open message window. False when none is open.
-    bool fecharMensagem(const QString& tela) {
-        QProcessEnvironment env;
-        env.insert("DISPLAY", ":" + tela);
+    bool fecharMensagem(const QProcessEnvironment& env) {
         Programa busca("xdotool", {"search", "--name", "^Mensagem$"}, env);
         busca.terminar();
         const QString janela = busca.saida().split('\n', Qt::SkipEmptyParts).value(0).trimmed();
@@ -38,16 +23,13 @@ protected:
 };
 
 TEST_F(EsperaOperadorTest, BoxesSentWhileTheLineWaitsForTheOperatorAreAllRecordedAndAnswered) {
-    const QString tela = iniciarTela();
-    ASSERT_FALSE(tela.isEmpty()) << m_xvfb->saida().toStdString();
+    QProcessEnvironment env = telaVirtual(m_xvfb);
+    ASSERT_FALSE(env.isEmpty()) << m_xvfb->saida().toStdString();
     impressora({"--sem-imagens", "--estado", "sem-papel"});
     const quint16 porta = portaLivre();
     plant->exec(
         QStringLiteral("update korva_pcp.linha_producao set port_automatizacao = %1 where id_linha_producao = 3")
             .arg(porta));
-    QProcessEnvironment env;
-    env.insert("DISPLAY", ":" + tela);
-    env.insert("QT_QPA_PLATFORM", "xcb");
     env.insert("KORVA_PAUSA_ETIQUETA_MS", "0");
     // The host's default mode, as the plant runs it.
     Programa* station = host(3, true, env);
@@ -67,7 +49,7 @@ TEST_F(EsperaOperadorTest, BoxesSentWhileTheLineWaitsForTheOperatorAreAllRecorde
     // Paper back in, then the operator closes the message.
     ASSERT_TRUE(m_impressora->escrever("estado pronta\n"));
     QThread::msleep(300);
-    ASSERT_TRUE(fecharMensagem(tela)) << station->saida().toStdString();
+    ASSERT_TRUE(fecharMensagem(env)) << station->saida().toStdString();
 
     const QString ok = QString::fromUtf8("200: Transação OK");
     const QString e9992 = QString::fromUtf8("ERROR_9992: Erro na impressão da etiqueta testeira");
