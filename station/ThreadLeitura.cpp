@@ -376,6 +376,9 @@ void TThreadLeitura::DesconectarThread() {
 }
 
 void TThreadLeitura::Aguardando() {
+    // A line that is stopping awaits no box: the status stays "Parado" and the controller's ready
+    // tag down.
+    if (Terminated()) return;
     const QString esteira = vEsteira;
     if (esteira == u"Asuan") {
         escreverProntoNaJanela(QStringLiteral("1"));
