@@ -1,11 +1,11 @@
 #include "PedidoEtiqueta.h"
 
 #include <QDataStream>
+#include <QHash>
 #include <QIODevice>
-#include <QVariantMap>
 
 // The request's values by name: a request kept by an older station still reads, its missing
-// values left empty.
+// values left as an empty request has them.
 #define KORVA_VALORES_PEDIDO(X)                                                                                   \
     X(iteracaoEtiquetas) X(geraLoteEntrada) X(geraProducaoAutomatica) X(validaTesteira) X(seta2ViaImpressa)      \
     X(idMotivoSegundaVia) X(validaPcPrdRastreabilidade) X(atualizaPrateleira) X(usaSpoolImpressora)               \
@@ -34,25 +34,27 @@ namespace {
 
 // Version of the stream: a request is read back by the same or a later station.
 constexpr QDataStream::Version kVersaoFluxo = QDataStream::Qt_6_0;
-constexpr quint32 kMarca = 0x4b455431;  // "KET1"
+constexpr quint32 kMarca = 0x4b455432;  // "KET2"
 
 template <typename T>
-void ler(const QVariantMap& valores, const char* nome, T& campo) {
-    const auto it = valores.constFind(QLatin1String(nome));
+void ler(const QHash<QByteArray, QVariant>& valores, const char* nome, T& campo) {
+    const auto it = valores.constFind(QByteArray::fromRawData(nome, qsizetype(qstrlen(nome))));
     if (it != valores.constEnd()) campo = it->value<T>();
 }
 
 }  // namespace
 
 QByteArray Serializar(const TEtiqueta& e) {
-    QVariantMap valores;
-#define KORVA_GRAVAR(c) valores.insert(QStringLiteral(#c), QVariant::fromValue(e.c));
-    KORVA_VALORES_PEDIDO(KORVA_GRAVAR)
-#undef KORVA_GRAVAR
+    // Only the values the requester set: a box's request is kept with every box.
+    static const TEtiqueta padrao;
     QByteArray dados;
     QDataStream fluxo(&dados, QIODevice::WriteOnly);
     fluxo.setVersion(kVersaoFluxo);
-    fluxo << kMarca << valores;
+    fluxo << kMarca;
+#define KORVA_GRAVAR(c) \
+    if (!(e.c == padrao.c)) fluxo << QByteArray(#c) << QVariant::fromValue(e.c);
+    KORVA_VALORES_PEDIDO(KORVA_GRAVAR)
+#undef KORVA_GRAVAR
     return dados;
 }
 
@@ -61,9 +63,16 @@ bool Desserializar(const QByteArray& dados, TEtiqueta& e) {
     QDataStream fluxo(dados);
     fluxo.setVersion(kVersaoFluxo);
     quint32 marca = 0;
-    QVariantMap valores;
-    fluxo >> marca >> valores;
+    fluxo >> marca;
     if (fluxo.status() != QDataStream::Ok || marca != kMarca) return false;
+    QHash<QByteArray, QVariant> valores;
+    while (!fluxo.atEnd()) {
+        QByteArray nome;
+        QVariant valor;
+        fluxo >> nome >> valor;
+        if (fluxo.status() != QDataStream::Ok) return false;
+        valores.insert(nome, valor);
+    }
 #define KORVA_LER(c) ler(valores, #c, e.c);
     KORVA_VALORES_PEDIDO(KORVA_LER)
 #undef KORVA_LER

@@ -34,14 +34,11 @@ CREATE FUNCTION korva_pcp.pre_etiqueta_da_caixa(p_id_pre_etiqueta numeric)
                    resposta_enviada boolean, pedido_etiqueta bytea, lote_registro numeric,
                    data_registro date, ordem_registro numeric)
     LANGUAGE plpgsql VOLATILE
-AS $$
-DECLARE
-    espera text := current_setting('lock_timeout');
-BEGIN
     -- A station that hangs with the pre-label in hand does not hang the other one with it.
-    PERFORM set_config('lock_timeout', '10s', true);
+    SET lock_timeout = '10s'
+AS $$
+BEGIN
     PERFORM 1 FROM korva_pcp.pre_etiqueta pe WHERE pe.id_pre_etiqueta = p_id_pre_etiqueta FOR UPDATE;
-    PERFORM set_config('lock_timeout', espera, true);
     RETURN QUERY
     SELECT EXISTS (SELECT 1 FROM korva_pcp.producao_automatica pa
                     WHERE pa.id_pre_etiqueta = p_id_pre_etiqueta AND pa.id_lote_entrada IS NOT NULL),

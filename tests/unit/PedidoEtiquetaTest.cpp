@@ -43,7 +43,10 @@ TEST(PedidoEtiquetaTest, ARequestReadBackHasTheValuesItWasKeptWith) {
 }
 
 TEST(PedidoEtiquetaTest, AnUnreadableRequestIsRefusedAndChangesNothing) {
-    for (const QByteArray& dados : {QByteArray(), QByteArray("nada disso"), pedido_etiqueta::Serializar({}).left(6)}) {
+    TEtiqueta cortado;
+    cortado.numeroCaixa = QStringLiteral("00001234007");
+    for (const QByteArray& dados :
+         {QByteArray(), QByteArray("nada disso"), pedido_etiqueta::Serializar(cortado).chopped(3)}) {
         TEtiqueta e;
         e.numeroCaixa = QStringLiteral("igual");
         EXPECT_FALSE(pedido_etiqueta::Desserializar(dados, e)) << dados.toHex().toStdString();
